@@ -1,0 +1,77 @@
+// COsCfg: the process-wide configuration facade.
+#include "os_coscfg.h"
+
+#include <cstring>
+
+COsCfg* g_poscfg = nullptr;
+
+COsCfg::COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const char* a_szArguments,
+               const OsCfgVersion a_aszVersion)
+    : m_poscfgimpl(nullptr)
+{
+    // Registered first: the defaults and the folder resolution run below already use it.
+    g_poscfg = this;
+
+    m_poscfgimpl = OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", a_szUniqueName, a_eoscfgentity);
+    if (!m_poscfgimpl) return;
+
+    if (a_aszVersion) memcpy(m_poscfgimpl->m_aszVersion, a_aszVersion, sizeof(OsCfgVersion));
+    m_poscfgimpl->SetLocalItems(a_szArguments);
+
+    strcpy(m_poscfgimpl->m_szDebug, "0");
+    strcpy(m_poscfgimpl->m_szDebugDisplayLength, "512");
+    // Long monitor time-outs keep a process that sits in a debugger from being given up on.
+    bool bDebugger = IsDebuggerPresent() != FALSE;
+    strcpy(m_poscfgimpl->m_szSocketMonitorTimeout, bDebugger ? "99999" : "10");
+    strcpy(m_poscfgimpl->m_szUsbMonitorTimeout, bDebugger ? "99999" : "10");
+    strcpy(m_poscfgimpl->m_szUiTimeout, bDebugger ? "99999" : "0");
+
+    SetDefaults();
+}
+
+COsCfg::~COsCfg()
+{
+    OsMemDelete(OS_HERE, m_poscfgimpl);
+    if (g_poscfg == this) g_poscfg = nullptr;
+}
+
+void COsCfg::SetDefaults()
+{
+    if (!m_poscfgimpl)
+    {
+        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
+        return;
+    }
+    // The built-in defaults, the folder resolution and the INI file fill the
+    // store here once the modules that provide them are part of the library.
+}
+
+const char* COsCfg::Get(int32_t a_lSection, int32_t a_lTag)
+{
+    if (!m_poscfgimpl)
+    {
+        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
+        return nullptr;
+    }
+    return m_poscfgimpl->Get(a_lSection, a_lTag);
+}
+
+EOSSTS COsCfg::Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue)
+{
+    if (!m_poscfgimpl)
+    {
+        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
+        return OS_STS_FAILURE;
+    }
+    return m_poscfgimpl->Set(a_lSection, a_lTag, a_szValue);
+}
+
+const OsCfgEnv* COsCfg::GetEnvironment()
+{
+    if (!m_poscfgimpl)
+    {
+        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
+        return nullptr;
+    }
+    return m_poscfgimpl->GetEnvironment();
+}

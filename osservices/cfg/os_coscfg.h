@@ -1,0 +1,320 @@
+// Configuration service: the store of (section, tag) values, its name tables,
+// the process-wide facade COsCfg and its implementation COsCfgImpl.
+#pragma once
+
+#include "os_cosbase.h"
+
+// Sections of the store.
+enum EOSCFGSECTION : int32_t
+{
+    OS_CFGSECTION_MAIN = 1,
+    OS_CFGSECTION_BRAND = 2,
+    OS_CFGSECTION_SIMULATION = 3,
+    OS_CFGSECTION_SUPPORTEDSIZES = 4,
+    OS_CFGSECTION_ORB_ALL = 5
+};
+
+const int32_t OS_CFG_SECTIONS = 5;        // standard sections 1..5
+const int32_t OS_CFG_TAGS = 248;          // standard tags 1..248
+const int32_t OS_CFG_LOCALBASE = 1000;    // local items are numbered from 1001
+
+// Standard tags 1..154; 156..197 are the JPEG quantization tables
+// (OS_CFGTAG_JPEGQUANTIZATION_FIRST + 2 * (quality / 5), then chrominance),
+// 198..248 the supported sizes N0..N50.
+enum EOSCFGTAG : int32_t
+{
+    OS_CFGTAG_HOMEDIRECTORY = 1,
+    OS_CFGTAG_ROOTCOMMONDIRECTORY = 2,
+    OS_CFGTAG_COMMONDIRECTORY = 3,
+    OS_CFGTAG_DESKTOPDIRECTORY = 4,
+    OS_CFGTAG_USERDIRECTORY = 5,
+    OS_CFGTAG_DRIVERDIRECTORY = 6,
+    OS_CFGTAG_LOGDIRECTORY = 7,
+    OS_CFGTAG_USERROOTDIRECTORY = 8,
+    OS_CFGTAG_MODELDIRECTORY = 9,
+    OS_CFGTAG_MODELDIRECTORYREAL = 10,
+    OS_CFGTAG_MULTIMEDIADIRECTORY = 11,
+    OS_CFGTAG_DRIVERNAME = 12,
+    OS_CFGTAG_DRIVERPATH = 13,
+    OS_CFGTAG_SYSTEMDIRECTORY = 14,
+    OS_CFGTAG_TMPDIRECTORY = 15,
+    OS_CFGTAG_PRETTYFAMILYNAME = 16,
+    OS_CFGTAG_OSNAME = 17,
+    OS_CFGTAG_OSPLATFORM = 18,
+    OS_CFGTAG_OSVERSION = 19,
+    OS_CFGTAG_OSBUILD = 20,
+    OS_CFGTAG_DEFAULTLANGUAGE = 21,
+    OS_CFGTAG_CONST_INI = 22,
+    OS_CFGTAG_ORB_LOG = 23,
+    OS_CFGTAG_SETUP001_INI = 24,
+    OS_CFGTAG_RAMSCAN_TXT = 25,
+    OS_CFGTAG_DEBUG = 26,
+    OS_CFGTAG_DEBUGFILTER = 27,
+    OS_CFGTAG_DEBUGREQUEST = 28,
+    OS_CFGTAG_DEBUGDISPLAYLENGTH = 29,
+    OS_CFGTAG_SIMFLATBED = 30,
+    OS_CFGTAG_SIMMODEL = 31,
+    OS_CFGTAG_SIMULATION = 32,
+    OS_CFGTAG_SIMPRINTER = 33,
+    OS_CFGTAG_SIMPRINTERHIRES = 34,
+    OS_CFGTAG_SIMIASUPPORTED = 35,
+    OS_CFGTAG_SIMBACKGROUNDWHITE = 36,
+    OS_CFGTAG_SIMADDBORDER = 37,
+    OS_CFGTAG_SIMALLOWSMALLERBWRES = 38,
+    OS_CFGTAG_VERSION_MAJORNUM = 39,
+    OS_CFGTAG_VERSION_MINORNUM = 40,
+    OS_CFGTAG_VERSION_PATCHNUM = 41,
+    OS_CFGTAG_VERSION_BUILDNUM = 42,
+    OS_CFGTAG_VERSION_DAY = 43,
+    OS_CFGTAG_VERSION_MONTH = 44,
+    OS_CFGTAG_VERSION_YEAR = 45,
+    OS_CFGTAG_VERSION_INFO = 46,
+    OS_CFGTAG_MANUFACTURER = 47,
+    OS_CFGTAG_RIZOZERUDVERSION = 48,
+    OS_CFGTAG_FW_LOGDEBUG = 49,
+    OS_CFGTAG_FW_LOGFILTER = 50,
+    OS_CFGTAG_FW_LOGFLUSH = 51,
+    OS_CFGTAG_FW_LOGPATH = 52,
+    OS_CFGTAG_PELKO_LOGDEBUG = 53,
+    OS_CFGTAG_PELKO_LOGFILTER = 54,
+    OS_CFGTAG_PELKO_LOGFLUSH = 55,
+    OS_CFGTAG_PELKO_LOGPATH = 56,
+    OS_CFGTAG_UI_LOGDEBUG = 57,
+    OS_CFGTAG_UI_LOGFILTER = 58,
+    OS_CFGTAG_UI_LOGFLUSH = 59,
+    OS_CFGTAG_UI_LOGPATH = 60,
+    OS_CFGTAG_UI_TIMEOUT = 61,
+    OS_CFGTAG_LOGBACKUP = 62,
+    OS_CFGTAG_EVENTSSAVED = 63,
+    OS_CFGTAG_EVENTSFILENAME = 64,
+    OS_CFGTAG_EVENTSLOGPATH = 65,
+    OS_CFGTAG_EVENTSRELATIVETIME = 66,
+    OS_CFGTAG_FIRMWAREDIRECTORY = 67,
+    OS_CFGTAG_FIRMWAREFILENAME = 68,
+    OS_CFGTAG_FIXTWBOOL = 69,
+    OS_CFGTAG_FORCEGUI = 70,
+    OS_CFGTAG_FORCEGUIMODAL = 71,
+    OS_CFGTAG_FORCEGUISOCKETS = 72,
+    OS_CFGTAG_FORCEIMAGECACHEMEMORY = 73,
+    OS_CFGTAG_FORCEIMAGECACHESIZE = 74,
+    OS_CFGTAG_FORCEINQUIRYPRODUCT = 75,
+    OS_CFGTAG_FORCEINQUIRYVENDOR = 76,
+    OS_CFGTAG_MAGIC = 77,
+    OS_CFGTAG_OLDPOLARITY = 78,
+    OS_CFGTAG_ORIENTATION = 79,
+    OS_CFGTAG_UNDEFINEDIMAGESIZE = 80,
+    OS_CFGTAG_FORCEACCESS = 81,
+    OS_CFGTAG_FORCEALLOWCRASH = 82,
+    OS_CFGTAG_FORCEALLOWREARONLY = 83,
+    OS_CFGTAG_FORCEAUTOSCANTRUE = 84,
+    OS_CFGTAG_FORCECOMPRESSION = 85,
+    OS_CFGTAG_FORCEDEVICESELECT = 86,
+    OS_CFGTAG_FORCEDISCONNECTPASS = 87,
+    OS_CFGTAG_FORCEDISPLAYWARMUPPROGRESS = 88,
+    OS_CFGTAG_FORCEDOWNLOADCALLBACKS = 89,
+    OS_CFGTAG_FORCEFEEDERLOADED = 90,
+    OS_CFGTAG_FORCEPELKOCALL = 91,
+    OS_CFGTAG_FORCEPELKOOFF = 92,
+    OS_CFGTAG_FORCEIMAGEDUMP = 93,
+    OS_CFGTAG_FORCEIMAGEDUMP2 = 94,
+    OS_CFGTAG_FORCELANGUAGE = 95,
+    OS_CFGTAG_FORCEVOREXEMAXMEMORY = 96,
+    OS_CFGTAG_FORCEMAXCHUNKUSB = 97,
+    OS_CFGTAG_FORCEMAXCHUNKSOCKET = 98,
+    OS_CFGTAG_FORCEMAXCHUNK1394 = 99,
+    OS_CFGTAG_FORCEMEMORYALLOCATEHEIGHT = 100,
+    OS_CFGTAG_FORCEMEMORYMAP = 101,
+    OS_CFGTAG_FORCEMEMSETACCESS = 102,
+    OS_CFGTAG_FORCEMODELNAME = 103,
+    OS_CFGTAG_FORCEMODELNUMBER = 104,
+    OS_CFGTAG_FORCENETRETRY = 105,
+    OS_CFGTAG_FORCENETTIMEOUTCOMMAND = 106,
+    OS_CFGTAG_FORCENETTIMEOUTIMAGEFIRSTCCD = 107,
+    OS_CFGTAG_FORCENETTIMEOUTIMAGEFIRSTCIS = 108,
+    OS_CFGTAG_FORCENETTIMEOUTIMAGENEXT = 109,
+    OS_CFGTAG_FORCEQUORLSTREAM = 110,
+    OS_CFGTAG_FORCEPLAYSOUND = 111,
+    OS_CFGTAG_FORCEPORTDATA = 112,
+    OS_CFGTAG_FORCEPORTGUI = 113,
+    OS_CFGTAG_FORCEPORTNEGOTIATE = 114,
+    OS_CFGTAG_FORCEPORTTWAIN = 115,
+    OS_CFGTAG_FORCEPRODUCTNAME = 116,
+    OS_CFGTAG_FORCEPROGRAMNAME = 117,
+    OS_CFGTAG_FORCERAWTIFFFILES = 118,
+    OS_CFGTAG_FORCEREMEMBERPAGECOUNT = 119,
+    OS_CFGTAG_FORCEREPEATPLATEN = 120,
+    OS_CFGTAG_FORCESETUP001 = 121,
+    OS_CFGTAG_FORCESHOWUI = 122,
+    OS_CFGTAG_FORCESIMULATEPATTERN = 123,
+    OS_CFGTAG_SKIPIAVALIDATION = 124,
+    OS_CFGTAG_FORCESKIPUSBSTRINGS = 125,
+    OS_CFGTAG_FORCESOCKETMONITORTIMEOUT = 126,
+    OS_CFGTAG_FORCESTARTDELAY = 127,
+    OS_CFGTAG_FORCETIFFVERSION = 128,
+    OS_CFGTAG_FORCEUNITSBEHAVIOR = 129,
+    OS_CFGTAG_FORCEUNITSINCHES = 130,
+    OS_CFGTAG_FORCEUSBMONITORTIMEOUT = 131,
+    OS_CFGTAG_FORCEUSBPIPEBULKIN = 132,
+    OS_CFGTAG_FORCEUSBPIPEBULKOUT = 133,
+    OS_CFGTAG_FORCEUSBPIPEINTERRUPT = 134,
+    OS_CFGTAG_FORCEUSBWIRE = 135,
+    OS_CFGTAG_FORCEVERSION = 136,
+    OS_CFGTAG_FORCEMEASUREMENT = 137,
+    OS_CFGTAG_APPLICATION = 138,
+    OS_CFGTAG_APPLICATIONCORVO = 139,
+    OS_CFGTAG_APPLICATIONPLEXA = 140,
+    OS_CFGTAG_APPLICATIONORBTST = 141,
+    OS_CFGTAG_APPLICATIONQAT = 142,
+    OS_CFGTAG_APPLICATIONWHQL = 143,
+    OS_CFGTAG_APPLICATIONZMON = 144,
+    OS_CFGTAG_APPLICATIONPSP = 145,
+    OS_CFGTAG_APPLICATIONBRX = 146,
+    OS_CFGTAG_APPLICATIONHUBDESK = 147,
+    OS_CFGTAG_APPLICATIONPHOTOSHOP = 148,
+    OS_CFGTAG_APPLICATIONXSANE = 149,
+    OS_CFGTAG_COMPANYNAME = 150,
+    OS_CFGTAG_COMPANYNAMESHORT = 151,
+    OS_CFGTAG_COPYRIGHT = 152,
+    OS_CFGTAG_PRODUCTFAMILY = 153,
+    OS_CFGTAG_PRODUCTNAME = 154,
+    OS_CFGTAG_JPEGQUANTIZATION_FIRST = 156,
+    OS_CFGTAG_SUPPORTEDSIZE_FIRST = 198
+};
+
+// Kind of process, from the registration document.
+enum EOSCFGENTITY : int32_t
+{
+    OS_CFGENTITY_NONE = 0,
+    OS_CFGENTITY_APPLICATION = 1,
+    OS_CFGENTITY_DRIVER = 2,
+    OS_CFGENTITY_UTILITY = 3,
+    OS_CFGENTITY_APPUTILITY = 4,
+    OS_CFGENTITY_DLL = 5
+};
+
+// One row of a name table; a table ends with a row whose name is null.
+struct OsCfgName
+{
+    const char* m_szName;
+    int32_t m_lId;
+};
+
+// One entry of the environment snapshot; the array ends with a null name.
+struct OsCfgEnv
+{
+    const char* m_szName;
+    const char* m_szValue;
+};
+
+// The built-in name tables (INI section and key names to numbers).
+extern const OsCfgName s_aoscfgsection[];
+extern const OsCfgName s_aoscfgtag[];
+
+// Id of the row whose name matches, ignoring case; 0 when none does.
+int32_t OsCfgFindName(const OsCfgName* a_poscfgname, const char* a_szName);
+
+// Seven version texts of 16 characters: major, minor, patch, build, day, month, year.
+const int OS_CFG_VERSIONTEXTS = 7;
+const int OS_CFG_VERSIONTEXTSIZE = 16;
+typedef char OsCfgVersion[OS_CFG_VERSIONTEXTS][OS_CFG_VERSIONTEXTSIZE];
+
+class COsFile;
+
+// The implementation: the store and every text the folder resolution, defaults
+// and branding fill. The store borrows its values; most of them point here.
+class COsCfgImpl
+{
+public:
+    COsCfgImpl(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity);
+    ~COsCfgImpl();
+    COsCfgImpl(const COsCfgImpl&) = delete;
+    COsCfgImpl& operator=(const COsCfgImpl&) = delete;
+
+    const char* Get(int32_t a_lSection, int32_t a_lTag) const;
+    EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
+
+    // Reads the local-item addresses out of an argument document.
+    void SetLocalItems(const char* a_szArguments);
+
+    const OsCfgEnv* GetEnvironment();
+
+    const char* m_apszItem[OS_CFG_SECTIONS + 1][OS_CFG_TAGS + 1];
+    char m_szHomeDirectory[OS_PATH_SIZE];
+    char m_szRootCommonDirectory[OS_PATH_SIZE];
+    char m_szCommonDirectory[OS_PATH_SIZE];
+    char m_szDesktopDirectory[OS_PATH_SIZE];
+    char m_szUserDirectory[OS_PATH_SIZE];
+    char m_szUserRootDirectory[OS_PATH_SIZE];
+    char m_szModelDirectory[OS_PATH_SIZE];
+    char m_szModelDirectoryReal[OS_PATH_SIZE];
+    char m_szMultimediaDirectory[OS_PATH_SIZE];
+    char m_szScratch[OS_PATH_SIZE];
+    char m_szPrettyFamilyName[OS_PATH_SIZE];
+    char m_szLibraryPath[OS_PATH_SIZE];
+    char* m_szLibraryName;
+    char m_szFileData[65536];
+    char m_szUnitsBehavior[10];
+    char m_szFwDirectory[OS_PATH_SIZE];
+    char m_szPelkoDirectory[OS_PATH_SIZE];
+    char m_szUiDirectory[OS_PATH_SIZE];
+    char m_szSystemDirectory[OS_PATH_SIZE];
+    char m_szTmpDirectory[OS_PATH_SIZE];
+    char m_szLogDirectory[OS_PATH_SIZE];
+    char m_szLogTimeStamp[OS_PATH_SIZE];
+    char m_szDriverDirectory[OS_PATH_SIZE];
+    char m_szProgramName[OS_PATH_SIZE];
+    char m_szConfigFilenameConstIni[OS_PATH_SIZE];
+    char m_szConfigFilename[OS_PATH_SIZE];
+    char m_szLogFilename[OS_PATH_SIZE];
+    char m_szGuiFilename[OS_PATH_SIZE];
+    char m_szSimulatorFilename[OS_PATH_SIZE];
+    char m_szDebug[16];
+    char m_szDebugFilter[128];
+    char m_szDebugDisplayLength[16];
+    char m_szSocketMonitorTimeout[16];
+    char m_szUsbMonitorTimeout[16];
+    char m_szUiTimeout[16];
+    char m_szUniqueName[128];
+    char m_szCompanyDirectory[OS_PATH_SIZE];
+    char m_szCompanyName[OS_PATH_SIZE];
+    char m_szCompanyNameShort[OS_PATH_SIZE];
+    char m_szCopyright[OS_PATH_SIZE];
+    char m_szProductFamily[OS_PATH_SIZE];
+    char m_szProductName[OS_PATH_SIZE];
+    COsFile* m_posfileLogLock;
+    EOSCFGENTITY m_eoscfgentity;
+    EOSSTS m_stsLogDirectory;
+    int32_t m_lLocalSections;
+    int32_t m_lLocalTags;
+    const OsCfgName* m_posLocalSections;
+    const OsCfgName* m_posLocalTags;
+    const char** m_ppszLocalData;
+    OsCfgEnv* m_posEnvironment;
+    char* m_pszEnvironment;
+    OsCfgVersion m_aszVersion;
+
+private:
+    const char** FindItem(int32_t a_lSection, int32_t a_lTag) const;
+    void ClearLocalItems();
+    void ReleaseEnvironment();
+};
+
+// The facade: one process-wide instance, created by OsServicesStart.
+class COsCfg
+{
+public:
+    COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const char* a_szArguments,
+           const OsCfgVersion a_aszVersion);
+    ~COsCfg();
+    COsCfg(const COsCfg&) = delete;
+    COsCfg& operator=(const COsCfg&) = delete;
+
+    void SetDefaults();
+    const char* Get(int32_t a_lSection, int32_t a_lTag);
+    EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
+    const OsCfgEnv* GetEnvironment();
+
+    COsCfgImpl* m_poscfgimpl;
+};
+
+extern COsCfg* g_poscfg;   // null before the start, after the stop, or when creation failed

@@ -1,0 +1,139 @@
+// Element extraction from the flat documents the service start reads.
+#include "os_coscfg_registration.h"
+#include "os_coscfg_services.h"
+#include "os_cosstring.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int ELEMENT_NAMESIZE = 64;
+
+void ClearVersion(OsCfgVersion a_aszVersion)
+{
+    memset(a_aszVersion, 0, sizeof(OsCfgVersion));
+}
+
+// The file version of the application module's version resource, or false.
+bool ReadModuleFileVersion(DWORD* a_pdwMostSignificant, DWORD* a_pdwLeastSignificant)
+{
+    char szModule[OS_PATH_SIZE] = "";
+    if (!GetModuleFileNameA(GetApplicationModule(), szModule, sizeof(szModule))) return false;
+    DWORD dwHandle = 0;
+    DWORD dwSize = GetFileVersionInfoSizeA(szModule, &dwHandle);
+    if (dwSize == 0) return false;
+    void* pvInfo = malloc(dwSize);
+    if (!pvInfo) return false;
+    bool bFound = false;
+    VS_FIXEDFILEINFO* pfixed = nullptr;
+    UINT uLength = 0;
+    if (GetFileVersionInfoA(szModule, 0, dwSize, pvInfo) &&
+        VerQueryValueA(pvInfo, "\\", reinterpret_cast<void**>(&pfixed), &uLength) && pfixed &&
+        uLength >= sizeof(VS_FIXEDFILEINFO))
+    {
+        *a_pdwMostSignificant = pfixed->dwFileVersionMS;
+        *a_pdwLeastSignificant = pfixed->dwFileVersionLS;
+        bFound = true;
+    }
+    free(pvInfo);
+    return bFound;
+}
+
+void ReadVersionFromModule(OsCfgVersion a_aszVersion)
+{
+    DWORD dwMost = 0;
+    DWORD dwLeast = 0;
+    ReadModuleFileVersion(&dwMost, &dwLeast);   // "00" for each part without one
+    const DWORD adwPart[4] = {HIWORD(dwMost), LOWORD(dwMost), HIWORD(dwLeast), LOWORD(dwLeast)};
+    for (int i = 0; i < 4; ++i)
+    {
+        SStrPrintf(a_aszVersion[i], OS_CFG_VERSIONTEXTSIZE, "%02d", static_cast<int>(adwPart[i]));
+    }
+    SStrCpy(a_aszVersion[4], OS_CFG_VERSIONTEXTSIZE, "00");
+    SStrCpy(a_aszVersion[5], OS_CFG_VERSIONTEXTSIZE, "00");
+    SStrCpy(a_aszVersion[6], OS_CFG_VERSIONTEXTSIZE, "0000");
+}
+}  // namespace
+
+bool OsCfgReadElement(const char* a_szDocument, const char* a_szName, char* a_szValue, int32_t a_lCapacity)
+{
+    if (a_lCapacity < 1) return false;
+    a_szValue[0] = 0;
+    if (!a_szDocument || !a_szName) return false;
+
+    char szOpen[ELEMENT_NAMESIZE];
+    char szClose[ELEMENT_NAMESIZE];
+    SStrPrintf(szOpen, sizeof(szOpen), "<%s>", a_szName);
+    SStrPrintf(szClose, sizeof(szClose), "</%s>", a_szName);
+
+    const char* pszOpen = strstr(a_szDocument, szOpen);
+    if (!pszOpen) return false;
+    const char* pszValue = pszOpen + strlen(szOpen);
+    // The closing text is looked for in the whole document: one that comes
+    // before the opening text makes the element count as absent.
+    const char* pszClose = strstr(a_szDocument, szClose);
+    if (!pszClose || pszClose < pszValue) return false;
+
+    size_t sizetLength = static_cast<size_t>(pszClose - pszValue);
+    if (sizetLength > static_cast<size_t>(a_lCapacity - 1)) sizetLength = a_lCapacity - 1;
+    memcpy(a_szValue, pszValue, sizetLength);
+    a_szValue[sizetLength] = 0;
+    return true;
+}
+
+bool OsCfgReadLogElement(const char* a_szDocument, const char* a_szName, char* a_szValue, int32_t a_lCapacity)
+{
+    if (!OsCfgReadElement(a_szDocument, a_szName, a_szValue, a_lCapacity)) return false;
+    size_t sizetLength = strlen(a_szValue);
+    if (strncmp(a_szValue, "_T(\"", 4) == 0)
+    {
+        // _T("path") -> path: drop the first four and the last two characters.
+        size_t sizetInner = sizetLength >= 6 ? sizetLength - 6 : 0;
+        memmove(a_szValue, a_szValue + 4, sizetInner);
+        a_szValue[sizetInner] = 0;
+    }
+    if (strcmp(a_szValue, "0") == 0 || _stricmp(a_szValue, "NULL") == 0)
+    {
+        a_szValue[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+void OsCfgReadVersion(const char* a_szDocument, OsCfgVersion a_aszVersion)
+{
+    static const char* const s_aszPart[OS_CFG_VERSIONTEXTS] = {"major", "minor", "patch", "build",
+                                                               "day",   "month", "year"};
+    ClearVersion(a_aszVersion);
+    char szVersion[OS_SERVICES_ARGUMENTSSIZE];
+    if (!OsCfgReadElement(a_szDocument, "version", szVersion, sizeof(szVersion)))
+    {
+        ReadVersionFromModule(a_aszVersion);
+        return;
+    }
+    for (int i = 0; i < OS_CFG_VERSIONTEXTS; ++i)
+    {
+        char szPart[OS_CFG_VERSIONTEXTSIZE];
+        if (!OsCfgReadElement(szVersion, s_aszPart[i], szPart, sizeof(szPart))) continue;
+        SStrPrintf(a_aszVersion[i], OS_CFG_VERSIONTEXTSIZE, i == 6 ? "%04d" : "%02d", atoi(szPart));
+    }
+}
+
+EOSCFGENTITY OsCfgEntityFromText(const char* a_szEntity)
+{
+    static const struct
+    {
+        const char* m_szText;
+        EOSCFGENTITY m_eoscfgentity;
+    } s_aentity[] = {
+        {"application", OS_CFGENTITY_APPLICATION}, {"driver", OS_CFGENTITY_DRIVER},
+        {"utility", OS_CFGENTITY_UTILITY},         {"apputility", OS_CFGENTITY_APPUTILITY},
+        {"dll", OS_CFGENTITY_DLL},
+    };
+    for (const auto& entity : s_aentity)
+    {
+        if (strcmp(a_szEntity, entity.m_szText) == 0) return entity.m_eoscfgentity;
+    }
+    return OS_CFGENTITY_NONE;
+}

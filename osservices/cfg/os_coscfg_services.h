@@ -1,0 +1,46 @@
+// Service start and stop: who the process is, how it logs, and the
+// service-arguments document that a chain of processes shares one log run by.
+#pragma once
+
+#include "os_coscfg.h"
+
+const int OS_SERVICES_NAMESIZE = 64;          // own and callers' unique names
+const int OS_SERVICES_ARGUMENTSSIZE = 2048;   // the service-arguments document
+const int OS_SERVICES_FILTERSIZE = 128;       // the log filter of the registration
+
+// Memory method named by <memorymethod>.
+const int32_t OS_SERVICES_METHOD_MALLOC = 1;
+const int32_t OS_SERVICES_METHOD_GLOBALALLOC = 2;
+
+// The program's built-in registration document (who it is, which kind of
+// process, how it logs). A program sets it once before OsServicesStart; the
+// text must stay valid until OsServicesStop. Null reads as an empty document.
+void OsServicesSetRegistration(const char* a_szRegistration);
+
+void OsServicesStart(const char* a_szArguments);
+void OsServicesStop();
+
+// Recomposes the service-arguments document (model and level text may be null).
+void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, const char* a_szLevel);
+// Puts the document into ORB_OSSERVICESARGUMENTS for what the process loads or starts.
+void ExportServiceArguments();
+
+HMODULE GetApplicationModule();
+
+// What the start read from the registration, the environment and the
+// inherited document: the settings it creates the process-wide objects with.
+struct OsServicesStartInfo
+{
+    char m_szUniqueName[OS_SERVICES_NAMESIZE];
+    char m_szCallersUniqueName[OS_SERVICES_NAMESIZE];
+    EOSCFGENTITY m_eoscfgentity;
+    int32_t m_lLevel;
+    char m_szLogFile[OS_PATH_SIZE];
+    char m_szLogFilter[OS_SERVICES_FILTERSIZE];
+    int32_t m_lMemoryMethod;
+    OsCfgVersion m_aszVersion;
+    bool m_bLogOwner;
+};
+
+const OsServicesStartInfo& OsServicesGetStartInfo();
+const char* OsServicesGetArguments();   // the current service-arguments document

@@ -1,0 +1,255 @@
+// OsServicesStart and OsServicesStop: the process-wide objects in their fixed
+// order, the log-owner decision and the service-arguments document.
+#include "os_coscfg_registration.h"
+#include "os_coscfg_services.h"
+#include "os_cosstring.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const char s_szArgumentsVariable[] = "ORB_OSSERVICESARGUMENTS";
+const char s_szArgumentsVariableUnicode[] = "ORB_OSSERVICESARGUMENTSUNICODE";
+const char s_szNoInherit[] = "<inherit>false</inherit>";
+
+const char* s_szRegistration = nullptr;
+OsServicesStartInfo s_osstartinfo;
+char s_szArguments[OS_SERVICES_ARGUMENTSSIZE];
+
+// Texts that BuildChildArguments stores in the configuration (tags 7 and 9):
+// they must outlive the caller's buffers, until the stop.
+char s_szChildLogPath[OS_PATH_SIZE];
+char s_szChildLogModel[OS_PATH_SIZE];
+
+// Until the first query the application module is this sentinel.
+const char s_szApplicationSentinel[] = "OSCFG_APPLICATION_PATH";
+HMODULE s_hmoduleApplication = reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel));
+
+const char* Registration()
+{
+    return s_szRegistration ? s_szRegistration : "";
+}
+
+// Reads a narrow variable; a missing one, or one that does not fit, reads as empty.
+void ReadVariable(const char* a_szName, char* a_szValue, DWORD a_dwSize)
+{
+    DWORD dwLength = GetEnvironmentVariableA(a_szName, a_szValue, a_dwSize);
+    if (dwLength == 0 || dwLength >= a_dwSize) a_szValue[0] = 0;
+}
+
+// Reads a variable through the wide interface and converts it to UTF-8.
+void ReadVariableUtf8(const char* a_szName, char* a_szValue, int a_iSize)
+{
+    a_szValue[0] = 0;
+    wchar_t wszName[256];
+    if (!MultiByteToWideChar(CP_UTF8, 0, a_szName, -1, wszName, 256)) return;
+    wchar_t wszValue[OS_SERVICES_ARGUMENTSSIZE];
+    DWORD dwLength = GetEnvironmentVariableW(wszName, wszValue, OS_SERVICES_ARGUMENTSSIZE);
+    if (dwLength == 0 || dwLength >= OS_SERVICES_ARGUMENTSSIZE) return;
+    if (!WideCharToMultiByte(CP_UTF8, 0, wszValue, -1, a_szValue, a_iSize, nullptr, nullptr)) a_szValue[0] = 0;
+}
+
+void ResetStartInfo()
+{
+    memset(&s_osstartinfo, 0, sizeof(s_osstartinfo));
+    s_osstartinfo.m_lMemoryMethod = OS_SERVICES_METHOD_GLOBALALLOC;
+}
+
+// ORB_DEBUG, when set, gives the starting level.
+void ReadDebugVariable()
+{
+    char szDebug[64];
+    ReadVariable("ORB_DEBUG", szDebug, sizeof(szDebug));
+    if (szDebug[0]) s_osstartinfo.m_lLevel = atoi(szDebug);
+}
+
+void ReadRegistration()
+{
+    const char* szDocument = Registration();
+    char szText[OS_PATH_SIZE];
+
+    OsCfgReadElement(szDocument, "uniquename", s_osstartinfo.m_szUniqueName, OS_SERVICES_NAMESIZE);
+    OsCfgReadElement(szDocument, "entity", szText, sizeof(szText));
+    s_osstartinfo.m_eoscfgentity = OsCfgEntityFromText(szText);
+    OsCfgReadLogElement(szDocument, "logfile", s_osstartinfo.m_szLogFile, OS_PATH_SIZE);
+    if (OsCfgReadElement(szDocument, "loglevel", szText, sizeof(szText))) s_osstartinfo.m_lLevel |= atoi(szText);
+    OsCfgReadLogElement(szDocument, "logfilter", s_osstartinfo.m_szLogFilter, OS_SERVICES_FILTERSIZE);
+    if (OsCfgReadElement(szDocument, "memorymethod", szText, sizeof(szText)))
+    {
+        s_osstartinfo.m_lMemoryMethod = strcmp(szText, "OS_MEM_METHOD_MALLOC") == 0 ? OS_SERVICES_METHOD_MALLOC
+                                                                                       : OS_SERVICES_METHOD_GLOBALALLOC;
+    }
+    OsCfgReadVersion(szDocument, s_osstartinfo.m_aszVersion);
+}
+
+// The document a parent process left for its children, narrow or UTF-16.
+void ReadInheritedArguments()
+{
+    ReadVariable(s_szArgumentsVariable, s_szArguments, sizeof(s_szArguments));
+    if (!s_szArguments[0]) ReadVariableUtf8(s_szArgumentsVariableUnicode, s_szArguments, sizeof(s_szArguments));
+}
+
+void TakeCallersUniqueName()
+{
+    OsCfgReadElement(s_szArguments, "callersuniquename", s_osstartinfo.m_szCallersUniqueName, OS_SERVICES_NAMESIZE);
+}
+
+// Decides who owns the log run; false when the start cannot go on.
+bool DecideLogOwner()
+{
+    switch (s_osstartinfo.m_eoscfgentity)
+    {
+        case OS_CFGENTITY_APPLICATION:
+        case OS_CFGENTITY_DRIVER:
+        case OS_CFGENTITY_DLL:
+            TakeCallersUniqueName();
+            s_osstartinfo.m_bLogOwner =
+                !s_szArguments[0] || _stricmp(s_osstartinfo.m_szCallersUniqueName, s_osstartinfo.m_szUniqueName) != 0;
+            return true;
+        case OS_CFGENTITY_UTILITY:
+        case OS_CFGENTITY_APPUTILITY:
+            s_osstartinfo.m_bLogOwner = !s_szArguments[0];
+            // A utility logs below its product's base folder, which only the query
+            // form of the folder resolution can tell. That resolution is not part
+            // of the library yet, so the utility start fails as a failed query does.
+            OSLOG(OS_LOG_ERROR, "SetDirectories failed...");
+            return false;
+        default:
+            return true;
+    }
+}
+
+void CreateConfiguration(const char* a_szArguments)
+{
+    // The facade registers itself in g_poscfg while it is constructed.
+    COsCfg* poscfg = OsMemNew<COsCfg>(OS_HERE, "COsCfg", s_osstartinfo.m_szUniqueName, s_osstartinfo.m_eoscfgentity,
+                                      a_szArguments, s_osstartinfo.m_aszVersion);
+    if (!poscfg) g_poscfg = nullptr;
+}
+
+const char* ConfigValue(int32_t a_lTag)
+{
+    const char* szValue = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_lTag) : nullptr;
+    return szValue ? szValue : "";
+}
+
+void ComposeChildArguments()
+{
+    switch (s_osstartinfo.m_eoscfgentity)
+    {
+        case OS_CFGENTITY_APPLICATION:
+        case OS_CFGENTITY_DLL:
+            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), "", ConfigValue(OS_CFGTAG_DEBUG));
+            break;
+        case OS_CFGENTITY_DRIVER:
+            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), ConfigValue(OS_CFGTAG_MODELDIRECTORYREAL),
+                                ConfigValue(OS_CFGTAG_DEBUG));
+            break;
+        default:
+            break;
+    }
+}
+
+// Stores a text as a configuration value that lives until the stop.
+void StoreLasting(int32_t a_lTag, const char* a_szValue, char* a_szStorage)
+{
+    if (g_poscfg->Get(OS_CFGSECTION_MAIN, a_lTag) == a_szValue) return;
+    if (a_szValue != a_szStorage) SStrCpy(a_szStorage, OS_PATH_SIZE, a_szValue ? a_szValue : "");
+    g_poscfg->Set(OS_CFGSECTION_MAIN, a_lTag, a_szStorage);
+}
+}  // namespace
+
+void OsServicesSetRegistration(const char* a_szRegistration)
+{
+    s_szRegistration = a_szRegistration;
+}
+
+const OsServicesStartInfo& OsServicesGetStartInfo()
+{
+    return s_osstartinfo;
+}
+
+const char* OsServicesGetArguments()
+{
+    return s_szArguments;
+}
+
+HMODULE GetApplicationModule()
+{
+    if (s_hmoduleApplication == reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel)))
+    {
+        s_hmoduleApplication = GetModuleHandleA(nullptr);
+    }
+    return s_hmoduleApplication;
+}
+
+void OsServicesStart(const char* a_szArguments)
+{
+    ResetStartInfo();
+    ReadDebugVariable();
+    ReadRegistration();
+    ReadInheritedArguments();
+    if (!DecideLogOwner()) return;
+
+    // Security sets, logger and memory manager come first here once their
+    // modules are part of the library; the locale object follows the configuration.
+    CreateConfiguration(a_szArguments);
+
+    OSLOG_DEBUG("ORB_OSSERVICESARGUMENTS before...<%s>", s_szArguments);
+    ComposeChildArguments();
+    OSLOG_DEBUG("ORB_OSSERVICESARGUMENTS after...<%s>", s_szArguments);
+}
+
+void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, const char* a_szLevel)
+{
+    if (strstr(Registration(), s_szNoInherit)) return;
+
+    if (g_poscfg)
+    {
+        StoreLasting(OS_CFGTAG_LOGDIRECTORY, a_szLogPath, s_szChildLogPath);
+        if (a_szLogModel) StoreLasting(OS_CFGTAG_MODELDIRECTORY, a_szLogModel, s_szChildLogModel);
+    }
+
+    int32_t lLevel = a_szLevel ? atoi(a_szLevel) : 0;
+    const char* szPath = g_poscfg ? ConfigValue(OS_CFGTAG_LOGDIRECTORY) : (a_szLogPath ? a_szLogPath : "");
+    const char* szModel = g_poscfg ? ConfigValue(OS_CFGTAG_MODELDIRECTORY) : a_szLogModel;
+
+    if (a_szLogModel && a_szLogModel[0])
+    {
+        SStrPrintf(s_szArguments, sizeof(s_szArguments),
+                   "<arguments>\n\t<logpath>%s</logpath>\n\t<logmodel>%s</logmodel>\n\t<loglevel>%d</loglevel>\n\t"
+                   "<callersuniquename>%s</callersuniquename>\n</arguments>",
+                   szPath, szModel, static_cast<int>(lLevel), s_osstartinfo.m_szUniqueName);
+    }
+    else
+    {
+        SStrPrintf(s_szArguments, sizeof(s_szArguments),
+                   "<arguments>\n\t<logpath>%s</logpath>\n\t<loglevel>%d</loglevel>\n\t"
+                   "<callersuniquename>%s</callersuniquename>\n</arguments>",
+                   szPath, static_cast<int>(lLevel), s_osstartinfo.m_szUniqueName);
+    }
+}
+
+void ExportServiceArguments()
+{
+    SetEnvironmentVariableA(s_szArgumentsVariable, s_szArguments);
+}
+
+void OsServicesStop()
+{
+    char szLogDirectory[OS_PATH_SIZE] = "";
+    if (g_poscfg) SStrCpy(szLogDirectory, sizeof(szLogDirectory), ConfigValue(OS_CFGTAG_LOGDIRECTORY));
+
+    COsCfg* poscfg = g_poscfg;
+    g_poscfg = nullptr;
+    OsMemDelete(OS_HERE, poscfg);
+
+    if (szLogDirectory[0] && s_osstartinfo.m_bLogOwner) RemoveDirectoryA(szLogDirectory);
+    if (s_osstartinfo.m_bLogOwner) SetEnvironmentVariableA(s_szArgumentsVariable, nullptr);
+
+    ResetStartInfo();
+    s_szArguments[0] = 0;
+    s_szChildLogPath[0] = 0;
+    s_szChildLogModel[0] = 0;
+}

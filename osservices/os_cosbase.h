@@ -1,0 +1,133 @@
+// Types and helpers shared by every module of the services library:
+// statuses, log levels, the spin lock, the log call and the object-creation helper.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+// ---------------------------------------------------------------------------
+// Statuses. 0 is success; every other value names one kind of failure.
+// ---------------------------------------------------------------------------
+enum EOSSTS : int32_t
+{
+    OS_STS_SUCCESS = 0,
+    OS_STS_FAILURE = 1,            // failure or not found
+    OS_STS_NOMEMORY = 2,           // out of memory or buffer too small
+    OS_STS_BADARGUMENT = 3,        // bad or null argument, number out of range
+    OS_STS_BUSY = 4,               // already locked or busy
+    OS_STS_TIMEOUT = 5,            // timed out
+    OS_STS_NOMORE = 6,             // nothing loaded, no such node, no more items
+    OS_STS_ABANDONED = 13,         // mutex abandoned or watched process ended
+    OS_STS_NOTFOUND = 257,         // not found or cannot be opened
+    OS_STS_ACCESSDENIED = 258,
+    OS_STS_CANNOTCREATE = 259,
+    OS_STS_SHARINGVIOLATION = 260,
+    OS_STS_EXISTS = 261,
+    OS_STS_NOTATTEMPTED = 262
+};
+
+// ---------------------------------------------------------------------------
+// Log levels (the level of one log call).
+// ---------------------------------------------------------------------------
+enum EOSLOGFLAG : uint32_t
+{
+    OS_LOG_ERROR = 1,              // 'E': written whenever the log is open
+    OS_LOG_DEBUG = 4,              // debug detail: issued only while debug is on
+    OS_LOG_SPECIAL8 = 8,           // the one ordinary level that passes mode 16
+    OS_LOG_FLUSH = 16,             // mask: flush the file after this line
+    OS_LOG_SPECIAL32 = 32,         // written only once the level-32 latch is set
+    OS_LOG_WARNING = 64,           // 'A': also echoed to standard error
+    OS_LOG_MEMORY = 256,           // trace of normal memory
+    OS_LOG_MEMORYVIRTUAL = 4352    // trace of virtual memory
+};
+
+// Size of every path buffer of the library, terminator included.
+const int OS_PATH_SIZE = MAX_PATH;
+
+// ---------------------------------------------------------------------------
+// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
+// ---------------------------------------------------------------------------
+typedef volatile LONG OsSpinWord;
+
+void OsSpinLock(OsSpinWord* a_plWord);
+EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);   // 0 acquired, 4 busy
+void OsSpinUnlock(OsSpinWord* a_plWord);
+
+// ---------------------------------------------------------------------------
+// The log call. Every line names the caller's source file as ".\" + base name
+// and the line; arguments are evaluated only while a logger exists.
+// ---------------------------------------------------------------------------
+#if defined(__GNUC__)
+#define OS_PRINTF_FORMAT(fmt, args) __attribute__((format(ms_printf, fmt, args)))
+#else
+#define OS_PRINTF_FORMAT(fmt, args)
+#endif
+
+#if defined(__FILE_NAME__)
+#define OS_SOURCE_FILE ".\\" __FILE_NAME__
+#else
+#define OS_SOURCE_FILE __FILE__
+#endif
+
+// The caller's position, for functions that log on behalf of their caller.
+#define OS_HERE OS_SOURCE_FILE, __LINE__
+
+class COsLog;
+extern COsLog* g_poslog;   // null before the start, after the stop, or when creation failed
+
+// Writes one line through the process-wide logger; keeps the caller's last error.
+void OsLogPrint(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, ...)
+    OS_PRINTF_FORMAT(4, 5);
+
+// True while a logger exists and its level value is non-zero.
+bool OsLogDebugOn();
+
+#define OSLOG(level, ...)                                         \
+    do {                                                          \
+        if (g_poslog) OsLogPrint(OS_HERE, (level), __VA_ARGS__);  \
+    } while (0)
+
+// Debug detail: formatted only while debug is on.
+#define OSLOG_DEBUG(...)                                          \
+    do {                                                          \
+        if (OsLogDebugOn()) OsLogPrint(OS_HERE, OS_LOG_DEBUG, __VA_ARGS__); \
+    } while (0)
+
+// ---------------------------------------------------------------------------
+// Object creation. Library objects come from an ordinary new that never throws
+// out of the library; creation and deletion are traced while debug is on.
+// Use: OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", args...).
+// ---------------------------------------------------------------------------
+void OsMemNewTrace(const char* a_szModule, int a_iLine, const void* a_pvObject, size_t a_sizetBytes,
+                   const char* a_szClass);
+void OsMemDeleteTrace(const char* a_szModule, int a_iLine, const void* a_pvObject);
+
+template <class T, class... TArgs>
+T* OsMemNew(const char* a_szModule, int a_iLine, const char* a_szClass, TArgs&&... a_args)
+{
+    T* pobject = nullptr;
+    try
+    {
+        pobject = new (std::nothrow) T(std::forward<TArgs>(a_args)...);
+    }
+    catch (...)
+    {
+        pobject = nullptr;
+    }
+    OsMemNewTrace(a_szModule, a_iLine, pobject, sizeof(T), a_szClass);
+    return pobject;
+}
+
+// Deletes an object made by OsMemNew and clears the owner's pointer first.
+template <class T>
+void OsMemDelete(const char* a_szModule, int a_iLine, T*& a_pobject)
+{
+    T* pobject = a_pobject;
+    if (!pobject) return;
+    a_pobject = nullptr;
+    OsMemDeleteTrace(a_szModule, a_iLine, pobject);
+    delete pobject;
+}

@@ -1,0 +1,67 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ostest
+{
+// Full path of a program built next to the running test program.
+std::string SiblingProgram(const char* a_szName);
+
+// True when the process runs under Wine (ntdll exports wine_get_version).
+bool RunningUnderWine();
+
+// A fresh folder below the system temporary folder, removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return m_strPath; }
+    std::string Join(const std::string& a_strName) const { return m_strPath + "\\" + a_strName; }
+
+private:
+    std::string m_strPath;
+};
+
+// Removes a folder and everything below it.
+void RemoveTree(const std::string& a_strPath);
+
+bool PathExists(const std::string& a_strPath);
+
+// Sets (or, with a null value, removes) a variable and restores the old state on exit.
+class EnvScope
+{
+public:
+    EnvScope(const char* a_szName, const char* a_szValue);
+    ~EnvScope();
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    std::string m_strName;
+    std::string m_strOld;
+    bool m_bHadOld;
+};
+
+struct ProcessResult
+{
+    DWORD m_dwExitCode = 0xFFFFFFFF;
+    std::string m_strOutput;   // what the child wrote to its standard output
+    bool m_bStarted = false;
+};
+
+// Runs a program with the given command line (program path first) and waits
+// for it. a_pEnvironment, when given, is the child's complete environment
+// block: "NAME=value\0...\0\0".
+ProcessResult RunProcess(const std::string& a_strCommandLine, const std::string* a_pEnvironment = nullptr,
+                         DWORD a_dwTimeoutMs = 60000);
+
+// Builds an environment block from entries ("NAME=value" each).
+std::string EnvironmentBlock(const std::vector<std::string>& a_astrEntries);
+}  // namespace ostest
