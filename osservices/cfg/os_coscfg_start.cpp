@@ -1,5 +1,6 @@
 // OsServicesStart and OsServicesStop: the process-wide objects in their fixed
 // order, the log-owner decision and the service-arguments document.
+#include "os_coscfg_env.h"
 #include "os_coscfg_registration.h"
 #include "os_coscfg_services.h"
 #include "os_cosstring.h"
@@ -31,25 +32,6 @@ const char* Registration()
     return s_szRegistration ? s_szRegistration : "";
 }
 
-// Reads a narrow variable; a missing one, or one that does not fit, reads as empty.
-void ReadVariable(const char* a_szName, char* a_szValue, DWORD a_dwSize)
-{
-    DWORD dwLength = GetEnvironmentVariableA(a_szName, a_szValue, a_dwSize);
-    if (dwLength == 0 || dwLength >= a_dwSize) a_szValue[0] = 0;
-}
-
-// Reads a variable through the wide interface and converts it to UTF-8.
-void ReadVariableUtf8(const char* a_szName, char* a_szValue, int a_iSize)
-{
-    a_szValue[0] = 0;
-    wchar_t wszName[256];
-    if (!MultiByteToWideChar(CP_UTF8, 0, a_szName, -1, wszName, 256)) return;
-    wchar_t wszValue[OS_SERVICES_ARGUMENTSSIZE];
-    DWORD dwLength = GetEnvironmentVariableW(wszName, wszValue, OS_SERVICES_ARGUMENTSSIZE);
-    if (dwLength == 0 || dwLength >= OS_SERVICES_ARGUMENTSSIZE) return;
-    if (!WideCharToMultiByte(CP_UTF8, 0, wszValue, -1, a_szValue, a_iSize, nullptr, nullptr)) a_szValue[0] = 0;
-}
-
 void ResetStartInfo()
 {
     memset(&s_osstartinfo, 0, sizeof(s_osstartinfo));
@@ -60,7 +42,7 @@ void ResetStartInfo()
 void ReadDebugVariable()
 {
     char szDebug[64];
-    ReadVariable("ORB_DEBUG", szDebug, sizeof(szDebug));
+    GetEnv("ORB_DEBUG", nullptr, sizeof(szDebug), szDebug);
     if (szDebug[0]) s_osstartinfo.m_lLevel = atoi(szDebug);
 }
 
@@ -86,8 +68,8 @@ void ReadRegistration()
 // The document a parent process left for its children, narrow or UTF-16.
 void ReadInheritedArguments()
 {
-    ReadVariable(s_szArgumentsVariable, s_szArguments, sizeof(s_szArguments));
-    if (!s_szArguments[0]) ReadVariableUtf8(s_szArgumentsVariableUnicode, s_szArguments, sizeof(s_szArguments));
+    GetEnv(s_szArgumentsVariable, nullptr, sizeof(s_szArguments), s_szArguments);
+    if (!s_szArguments[0]) GetEnv(s_szArgumentsVariableUnicode, nullptr, sizeof(s_szArguments), s_szArguments, true);
 }
 
 void TakeCallersUniqueName()
@@ -233,7 +215,7 @@ void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, cons
 
 void ExportServiceArguments()
 {
-    SetEnvironmentVariableA(s_szArgumentsVariable, s_szArguments);
+    SetEnv(s_szArgumentsVariable, s_szArguments);
 }
 
 void OsServicesStop()
@@ -246,7 +228,7 @@ void OsServicesStop()
     OsMemDelete(OS_HERE, poscfg);
 
     if (szLogDirectory[0] && s_osstartinfo.m_bLogOwner) RemoveDirectoryA(szLogDirectory);
-    if (s_osstartinfo.m_bLogOwner) SetEnvironmentVariableA(s_szArgumentsVariable, nullptr);
+    if (s_osstartinfo.m_bLogOwner) SetEnv(s_szArgumentsVariable, nullptr);
 
     ResetStartInfo();
     s_szArguments[0] = 0;

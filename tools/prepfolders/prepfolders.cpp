@@ -4,6 +4,7 @@
 // resolve and create the product folder tree; the program then reads back
 // where its own per-application tree went and removes that tree once the
 // services (and with them the run's log files) are closed. It always exits 0.
+#include "os_coscfg_env.h"
 #include "os_coscfg_services.h"
 #include "os_cosstring.h"
 
@@ -17,8 +18,8 @@ const char s_szRegistration[] =
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1) SetEnvironmentVariableA("ORB_COMPANYNAMESHORT", argv[1]);
-    SetEnvironmentVariableA("ORB_FORCESETACCESS", "1");
+    if (argc > 1) SetEnv("ORB_COMPANYNAMESHORT", argv[1]);
+    SetEnv("ORB_FORCESETACCESS", "1");
 
     OsServicesSetRegistration(s_szRegistration);
     OsServicesStart(nullptr);

@@ -1,0 +1,76 @@
+// GetRegistryValue: one raw registry read below a fixed root.
+#include "os_coscfg_env.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+const int REGISTRY_PATHSIZE = 256;
+
+// Closes the key on every path out.
+class RegistryKey
+{
+public:
+    RegistryKey() = default;
+    ~RegistryKey()
+    {
+        if (m_hkey) RegCloseKey(m_hkey);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    HKEY* Receive() { return &m_hkey; }
+    HKEY Get() const { return m_hkey; }
+
+private:
+    HKEY m_hkey = nullptr;
+};
+}  // namespace
+
+EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, void* a_szBuffer, size_t a_sizetBytes)
+{
+    if (!a_szKey)
+    {
+        OSLOG(OS_LOG_ERROR, "bad a_szKey...");
+        return OS_STS_BADARGUMENT;
+    }
+    if (!a_szBuffer)
+    {
+        OSLOG(OS_LOG_ERROR, "bad a_szBuffer...");
+        return OS_STS_BADARGUMENT;
+    }
+    if (a_eoscfgregistry != OS_CFGREGISTRY_LOCALMACHINE && a_eoscfgregistry != OS_CFGREGISTRY_CURRENTUSER)
+    {
+        OSLOG(OS_LOG_ERROR, "bad a_eoscfgregistry...%d", static_cast<int>(a_eoscfgregistry));
+        return OS_STS_BADARGUMENT;
+    }
+
+    char szKey[REGISTRY_PATHSIZE];
+    SStrCpy(szKey, sizeof(szKey), a_szKey);
+    for (char* psz = szKey; *psz; ++psz)
+        if (*psz == '/') *psz = '\\';
+    const char* szValueName = "";
+    char* pszSlash = strrchr(szKey, '\\');
+    if (pszSlash)
+    {
+        *pszSlash = 0;
+        szValueName = pszSlash + 1;
+    }
+
+    HKEY hkeyRoot = a_eoscfgregistry == OS_CFGREGISTRY_LOCALMACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    RegistryKey key;
+    LONG lResult = RegOpenKeyExA(hkeyRoot, szKey, 0, KEY_QUERY_VALUE, key.Receive());
+    if (lResult != ERROR_SUCCESS)
+    {
+        OSLOG_DEBUG("RegOpenKeyEx failed...%d <%s>", static_cast<int>(lResult), szKey);
+        return OS_STS_BADARGUMENT;
+    }
+    DWORD dwBytes = static_cast<DWORD>(a_sizetBytes);
+    lResult = RegQueryValueExA(key.Get(), szValueName, nullptr, nullptr, static_cast<BYTE*>(a_szBuffer), &dwBytes);
+    if (lResult != ERROR_SUCCESS)
+    {
+        OSLOG_DEBUG("RegQueryValueEx failed...%d <%s> <%s>", static_cast<int>(lResult), szKey, szValueName);
+        return OS_STS_BADARGUMENT;
+    }
+    return OS_STS_SUCCESS;
+}
