@@ -1,5 +1,6 @@
 // COsCfg: the process-wide configuration facade.
 #include "os_coscfg.h"
+#include "os_coscfg_platform.h"
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ COsCfg::COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const ch
     strcpy(m_poscfgimpl->m_szDebug, "0");
     strcpy(m_poscfgimpl->m_szDebugDisplayLength, "512");
     // Long monitor time-outs keep a process that sits in a debugger from being given up on.
-    bool bDebugger = IsDebuggerPresent() != FALSE;
+    bool bDebugger = IsDebuggerAttached();
     strcpy(m_poscfgimpl->m_szSocketMonitorTimeout, bDebugger ? "99999" : "10");
     strcpy(m_poscfgimpl->m_szUsbMonitorTimeout, bDebugger ? "99999" : "10");
     strcpy(m_poscfgimpl->m_szUiTimeout, bDebugger ? "99999" : "0");

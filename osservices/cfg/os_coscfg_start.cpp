@@ -1,7 +1,9 @@
 // OsServicesStart and OsServicesStop: the process-wide objects in their fixed
 // order, the log-owner decision and the service-arguments document.
 #include "os_coscfg_env.h"
+#include "os_coscfg_platform.h"
 #include "os_coscfg_registration.h"
+#include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
 #include "os_cosstring.h"
 
@@ -174,8 +176,9 @@ void OsServicesStart(const char* a_szArguments)
     ReadInheritedArguments();
     if (!DecideLogOwner()) return;
 
-    // Security sets, logger and memory manager come first here once their
-    // modules are part of the library; the locale object follows the configuration.
+    CreateSecurityAttributes(s_osstartinfo.m_szUniqueName);
+    // The logger and the memory manager come here once their modules are part
+    // of the library; the locale object follows the configuration.
     CreateConfiguration(a_szArguments);
 
     OSLOG_DEBUG("ORB_OSSERVICESARGUMENTS before...<%s>", s_szArguments);
@@ -227,10 +230,13 @@ void OsServicesStop()
     g_poscfg = nullptr;
     OsMemDelete(OS_HERE, poscfg);
 
+    ReleaseSecurityAttributes();
+
     if (szLogDirectory[0] && s_osstartinfo.m_bLogOwner) RemoveDirectoryA(szLogDirectory);
     if (s_osstartinfo.m_bLogOwner) SetEnv(s_szArgumentsVariable, nullptr);
 
     ResetStartInfo();
+    OsPlatformReset();
     s_szArguments[0] = 0;
     s_szChildLogPath[0] = 0;
     s_szChildLogModel[0] = 0;

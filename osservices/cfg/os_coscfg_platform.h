@@ -1,0 +1,80 @@
+// Platform facts: the operating-system class, a record per processor and the
+// memory figures, collected once per process into a cache and asked for by number.
+#pragma once
+
+#include "os_cosbase.h"
+
+// Fact numbers of the platform accessors.
+enum EOSPLATFORM : int32_t
+{
+    OS_PLATFORM_BUILD = 1,              // text: build number
+    OS_PLATFORM_NAME = 2,               // text: short name of the operating system
+    OS_PLATFORM_VERSION = 3,            // text: "%02d%02d" major, minor
+    OS_PLATFORM_ID = 6,                 // 1 once the version is known
+    OS_PLATFORM_CLASS = 7,              // operating-system class
+    OS_PLATFORM_PHYSICALTOTAL = 8,
+    OS_PLATFORM_PHYSICALAVAILABLE = 9,
+    OS_PLATFORM_VIRTUALTOTAL = 10,
+    OS_PLATFORM_VIRTUALAVAILABLE = 11,
+    OS_PLATFORM_PAGEFILETOTAL = 12,
+    OS_PLATFORM_PAGEFILEAVAILABLE = 13,
+    OS_PLATFORM_MEMORYLOAD = 14,
+    OS_PLATFORM_CACHESIZE = 15,
+    OS_PLATFORM_FAMILY = 16,
+    OS_PLATFORM_FPU = 17,
+    OS_PLATFORM_MMX = 18,
+    OS_PLATFORM_SSE = 19,
+    OS_PLATFORM_SSE2 = 20,
+    OS_PLATFORM_SSE3 = 21,
+    OS_PLATFORM_SSSE3 = 22,
+    OS_PLATFORM_SSE41 = 23,
+    OS_PLATFORM_SSE42 = 24,
+    OS_PLATFORM_SSE4A = 25,
+    OS_PLATFORM_POPCNT = 26,
+    OS_PLATFORM_3DNOW = 27,
+    OS_PLATFORM_MODEL = 29,
+    OS_PLATFORM_SPEED = 30,
+    OS_PLATFORM_BRAND = 31,
+    OS_PLATFORM_STEPPING = 32,
+    OS_PLATFORM_PROCESSORS = 33,
+    OS_PLATFORM_VENDOR = 34,
+    OS_PLATFORM_PROCESSWORDSIZE = 35,
+    OS_PLATFORM_MACHINEWORDSIZE = 36
+};
+
+// Operating-system classes.
+const int32_t OS_PLATFORMCLASS_OTHER = 1;   // a version the table does not know
+const int32_t OS_PLATFORMCLASS_NT4 = 6;
+const int32_t OS_PLATFORMCLASS_WIN2K = 7;
+const int32_t OS_PLATFORMCLASS_XP = 8;
+const int32_t OS_PLATFORMCLASS_VISTA = 10;
+const int32_t OS_PLATFORMCLASS_2008 = 11;
+const int32_t OS_PLATFORMCLASS_WIN7 = 12;
+
+const int OS_PLATFORM_PROCESSORRECORDS = 16;
+
+void QueryPlatform();
+void QueryMemory();
+int32_t GetPlatformInt(int32_t a_lFact, int32_t a_lProcessor);
+int64_t GetPlatformInt64(int32_t a_lFact, int32_t a_lProcessor);
+uint8_t GetPlatformFlag(int32_t a_lFact, int32_t a_lProcessor);
+const char* GetPlatformText(int32_t a_lFact, int32_t a_lProcessor);
+int32_t GetProcessorCount();
+bool IsDebuggerAttached();
+
+// True on Windows XP or any later NT system, including versions newer than
+// the class table knows (which report class 1). Callers that must not run on
+// Windows 2000 or older ask this instead of comparing class numbers.
+bool IsWindowsXpOrLater();
+
+// The class and short name of a version: a pure function of the system's answers.
+struct OsPlatformClass
+{
+    int32_t m_lClass;
+    char m_szName[32];
+};
+OsPlatformClass OsPlatformClassify(DWORD a_dwPlatformId, DWORD a_dwMajor, DWORD a_dwMinor, BYTE a_byProductType);
+bool OsPlatformIsXpOrLater(int32_t a_lClass, DWORD a_dwPlatformId, DWORD a_dwMajor);
+
+// Marks the cache unset: the next query collects everything again.
+void OsPlatformReset();

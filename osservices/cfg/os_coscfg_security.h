@@ -1,0 +1,14 @@
+// Security attributes that open shared objects (directories, named events,
+// named mutexes) to everyone and to the local users group.
+#pragma once
+
+#include "os_cosbase.h"
+
+// Builds the three sets; releases lpk.dll once for the process named "vorexe".
+void CreateSecurityAttributes(const char* a_szUniqueName);
+void ReleaseSecurityAttributes();
+
+// Never null; a set that is not built reads as all zeros (no descriptor).
+SECURITY_ATTRIBUTES* GetDirectorySecurity();
+SECURITY_ATTRIBUTES* GetEventSecurity();
+SECURITY_ATTRIBUTES* GetMutexSecurity();
