@@ -1,6 +1,7 @@
 // COsCfg: the process-wide configuration facade.
 #include "os_coscfg.h"
 #include "os_coscfg_platform.h"
+#include "os_cosstring.h"
 
 #include <cstring>
 
@@ -19,13 +20,14 @@ COsCfg::COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const ch
     if (a_aszVersion) memcpy(m_poscfgimpl->m_aszVersion, a_aszVersion, sizeof(OsCfgVersion));
     m_poscfgimpl->SetLocalItems(a_szArguments);
 
-    strcpy(m_poscfgimpl->m_szDebug, "0");
-    strcpy(m_poscfgimpl->m_szDebugDisplayLength, "512");
+    COsCfgImpl& impl = *m_poscfgimpl;
+    SStrCpy(impl.m_szDebug, sizeof(impl.m_szDebug), "0");
+    SStrCpy(impl.m_szDebugDisplayLength, sizeof(impl.m_szDebugDisplayLength), "512");
     // Long monitor time-outs keep a process that sits in a debugger from being given up on.
     bool bDebugger = IsDebuggerAttached();
-    strcpy(m_poscfgimpl->m_szSocketMonitorTimeout, bDebugger ? "99999" : "10");
-    strcpy(m_poscfgimpl->m_szUsbMonitorTimeout, bDebugger ? "99999" : "10");
-    strcpy(m_poscfgimpl->m_szUiTimeout, bDebugger ? "99999" : "0");
+    SStrCpy(impl.m_szSocketMonitorTimeout, sizeof(impl.m_szSocketMonitorTimeout), bDebugger ? "99999" : "10");
+    SStrCpy(impl.m_szUsbMonitorTimeout, sizeof(impl.m_szUsbMonitorTimeout), bDebugger ? "99999" : "10");
+    SStrCpy(impl.m_szUiTimeout, sizeof(impl.m_szUiTimeout), bDebugger ? "99999" : "0");
 
     SetDefaults();
 }

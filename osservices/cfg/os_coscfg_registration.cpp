@@ -75,10 +75,8 @@ bool OsCfgReadElement(const char* a_szDocument, const char* a_szName, char* a_sz
     const char* pszClose = strstr(a_szDocument, szClose);
     if (!pszClose || pszClose < pszValue) return false;
 
-    size_t sizetLength = static_cast<size_t>(pszClose - pszValue);
-    if (sizetLength > static_cast<size_t>(a_lCapacity - 1)) sizetLength = a_lCapacity - 1;
-    memcpy(a_szValue, pszValue, sizetLength);
-    a_szValue[sizetLength] = 0;
+    // A value longer than its destination is cut to fit.
+    SStrNcpy(a_szValue, a_lCapacity, pszValue, static_cast<size_t>(pszClose - pszValue));
     return true;
 }
 
