@@ -85,9 +85,7 @@ std::string ManifestOf(const std::string& a_strPath)
 
 std::vector<std::string> ShippedPrograms()
 {
-    std::vector<std::string> astrPrograms = {"prepfolders.exe"};
-    if (ostest::PathExists(ostest::SiblingProgram("language.exe"))) astrPrograms.push_back("language.exe");
-    return astrPrograms;
+    return {"prepfolders.exe", "language.exe"};
 }
 }  // namespace
 

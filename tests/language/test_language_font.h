@@ -1,0 +1,4 @@
+// Shared between the font test and its dialog resource.
+#pragma once
+
+#define IDD_LANGUAGE_FONT 100
