@@ -1,5 +1,6 @@
 // Environment variables: GetEnv and its typed readers, IsEnvMissing, SetEnv.
 #include "os_coscfg_env.h"
+#include "os_coslocale.h"
 #include "os_cosstring.h"
 
 #include <cstdlib>
@@ -32,8 +33,8 @@ EOSSTS ReadUtf8(const char* a_szEnvName, size_t a_sizetBytes, char* a_szValue, s
         OSLOG(OS_LOG_WARNING, "calloc failed...<%s> %d", a_szEnvName, static_cast<int>(a_sizetBytes));
         return OS_STS_NOMEMORY;
     }
-    wchar_t wszName[ENV_NAMEWIDE];
-    if (!MultiByteToWideChar(CP_UTF8, 0, a_szEnvName, -1, wszName, ENV_NAMEWIDE)) wszName[0] = 0;
+    wchar_t wszName[ENV_NAMEWIDE + 1];
+    if (!COsLocale::CopyStringFromUtf8(wszName, ENV_NAMEWIDE + 1, a_szEnvName)) wszName[0] = 0;
     DWORD dwChars = static_cast<DWORD>(a_sizetBytes);
     DWORD dwLength = GetEnvironmentVariableW(wszName, wszValue.get(), dwChars);
     if (dwLength > dwChars)
@@ -42,8 +43,9 @@ EOSSTS ReadUtf8(const char* a_szEnvName, size_t a_sizetBytes, char* a_szValue, s
         return OS_STS_NOMEMORY;
     }
     if (dwLength == 0) return OS_STS_SUCCESS;
-    int iBytes = static_cast<int>(a_sizetBytes);
-    if (!WideCharToMultiByte(CP_UTF8, 0, wszValue.get(), -1, a_szValue, iBytes, nullptr, nullptr))
+    // The conversion keeps one unit of its capacity in reserve: a capacity of
+    // one more than the buffer lets the value use the whole buffer.
+    if (!COsLocale::CopyUtf8FromUnicode(a_szValue, static_cast<int32_t>(a_sizetBytes + 1), wszValue.get()))
     {
         // The UTF-8 form is longer than the buffer: a failure, not a missing variable.
         *a_psizetNeeded = static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wszValue.get(), -1, nullptr, 0, nullptr, nullptr));

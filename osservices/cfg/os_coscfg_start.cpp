@@ -5,6 +5,7 @@
 #include "os_coscfg_registration.h"
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
+#include "os_coslocale.h"
 #include "os_cosstring.h"
 
 #include <cstdlib>
@@ -112,6 +113,12 @@ void CreateConfiguration(const char* a_szArguments)
     if (!poscfg) g_poscfg = nullptr;
 }
 
+void CreateLocale()
+{
+    // The locale object registers itself in g_poslocale while it is constructed.
+    if (!OsMemNew<COsLocale>(OS_HERE, "COsLocale")) g_poslocale = nullptr;
+}
+
 const char* ConfigValue(int32_t a_lTag)
 {
     const char* szValue = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_lTag) : nullptr;
@@ -177,9 +184,9 @@ void OsServicesStart(const char* a_szArguments)
     if (!DecideLogOwner()) return;
 
     CreateSecurityAttributes(s_osstartinfo.m_szUniqueName);
-    // The logger and the memory manager come here once their modules are part
-    // of the library; the locale object follows the configuration.
+    // The logger and the memory manager come here once their modules are part of the library.
     CreateConfiguration(a_szArguments);
+    CreateLocale();
 
     OSLOG_DEBUG("ORB_OSSERVICESARGUMENTS before...<%s>", s_szArguments);
     ComposeChildArguments();
@@ -226,6 +233,7 @@ void OsServicesStop()
     char szLogDirectory[OS_PATH_SIZE] = "";
     if (g_poscfg) SStrCpy(szLogDirectory, sizeof(szLogDirectory), ConfigValue(OS_CFGTAG_LOGDIRECTORY));
 
+    OsMemDelete(OS_HERE, g_poslocale);
     COsCfg* poscfg = g_poscfg;
     g_poscfg = nullptr;
     OsMemDelete(OS_HERE, poscfg);

@@ -1,6 +1,7 @@
 // Service start and stop: registration documents, inherited service arguments,
 // the log-owner decision and the document handed on to children.
 #include "os_coscfg_services.h"
+#include "os_coslocale.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_EQ(OS_CFGENTITY_APPLICATION, Info().m_eoscfgentity);
     ASSERT_NE(nullptr, g_poscfg);
     EXPECT_STREQ("prepfolders", g_poscfg->m_poscfgimpl->m_szUniqueName);
+    ASSERT_NE(nullptr, g_poslocale);
+    EXPECT_EQ(OS_LANGUAGE_ENGLISH_USA, g_poslocale->GetLanguage());
     // No log folder is configured yet and Debug reads as 0.
     EXPECT_EQ(ThreeElementDocument("", 0, "prepfolders"), OsServicesGetArguments());
     EXPECT_STREQ("", g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
@@ -76,6 +79,7 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     // The owner takes its document out of the environment again and everything is reset.
     EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS"));
     EXPECT_EQ(nullptr, g_poscfg);
+    EXPECT_EQ(nullptr, g_poslocale);
     EXPECT_STREQ("", OsServicesGetArguments());
     EXPECT_STREQ("", Info().m_szUniqueName);
     EXPECT_FALSE(Info().m_bLogOwner);
