@@ -3,14 +3,11 @@
 #pragma once
 
 #include "os_coscfg.h"
+#include "os_cosmem.h"
 
 const int OS_SERVICES_NAMESIZE = 64;          // own and callers' unique names
 const int OS_SERVICES_ARGUMENTSSIZE = 2048;   // the service-arguments document
 const int OS_SERVICES_FILTERSIZE = 128;       // the log filter of the registration
-
-// Memory method named by <memorymethod>.
-const int32_t OS_SERVICES_METHOD_MALLOC = 1;
-const int32_t OS_SERVICES_METHOD_GLOBALALLOC = 2;
 
 // The program's built-in registration document (who it is, which kind of
 // process, how it logs). A program sets it once before OsServicesStart; the
@@ -37,7 +34,7 @@ struct OsServicesStartInfo
     int32_t m_lLevel;
     char m_szLogFile[OS_PATH_SIZE];
     char m_szLogFilter[OS_SERVICES_FILTERSIZE];
-    int32_t m_lMemoryMethod;
+    EOSMEMMETHOD m_eosmemmethod;   // from <memorymethod>
     OsCfgVersion m_aszVersion;
     bool m_bLogOwner;
 };

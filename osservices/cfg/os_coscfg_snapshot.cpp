@@ -1,26 +1,28 @@
 // COsCfgImpl::GetEnvironment: a read-only snapshot of the process environment block.
 #include "os_coscfg.h"
+#include "os_cosmem.h"
 
 #include <cstring>
 
 namespace
 {
-// The snapshot blocks are whole pages of their own, so that they can be made
-// read-only once filled. This is the one place that obtains and releases them.
+// Both blocks are virtual memory of the tracked allocator, so that they can be
+// made read-only once filled. Without a memory manager there is no snapshot.
 void* AllocSnapshotBlock(size_t a_sizetBytes)
 {
-    return VirtualAlloc(nullptr, a_sizetBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!g_posmem) return nullptr;
+    return g_posmem->OsMemAlloc(static_cast<uint32_t>(a_sizetBytes), OS_HERE, OS_LOG_MEMORYVIRTUAL, true, nullptr);
 }
 
+// The blocks are released as the virtual memory they are, on every path.
 void FreeSnapshotBlock(void* a_pvBlock)
 {
-    if (a_pvBlock) VirtualFree(a_pvBlock, 0, MEM_RELEASE);
+    if (a_pvBlock && g_posmem) g_posmem->OsMemFree(a_pvBlock, OS_HERE, OS_LOG_MEMORYVIRTUAL, true);
 }
 
-void MakeSnapshotReadOnly(void* a_pvBlock, size_t a_sizetBytes)
+void MakeSnapshotReadOnly(void* a_pvBlock)
 {
-    DWORD dwOld = 0;
-    VirtualProtect(a_pvBlock, a_sizetBytes, PAGE_READONLY, &dwOld);
+    if (g_posmem) g_posmem->SetAccess(a_pvBlock, OS_MEMACCESS_READONLY);
 }
 
 // Counts the entries of an environment block and their bytes with terminators.
@@ -87,7 +89,7 @@ const OsCfgEnv* COsCfgImpl::GetEnvironment()
     m_posEnvironment[sizetEntry].m_szValue = nullptr;
 
     FreeEnvironmentStringsA(pszBlock);
-    MakeSnapshotReadOnly(m_pszEnvironment, sizetText);
-    MakeSnapshotReadOnly(m_posEnvironment, sizetArray);
+    MakeSnapshotReadOnly(m_pszEnvironment);
+    MakeSnapshotReadOnly(m_posEnvironment);
     return m_posEnvironment;
 }

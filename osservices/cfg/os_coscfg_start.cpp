@@ -6,6 +6,7 @@
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
 #include "os_coslocale.h"
+#include "os_cosmem.h"
 #include "os_cosstring.h"
 
 #include <cstdlib>
@@ -38,7 +39,7 @@ const char* Registration()
 void ResetStartInfo()
 {
     memset(&s_osstartinfo, 0, sizeof(s_osstartinfo));
-    s_osstartinfo.m_lMemoryMethod = OS_SERVICES_METHOD_GLOBALALLOC;
+    s_osstartinfo.m_eosmemmethod = OS_MEM_METHOD_GLOBALALLOC;
 }
 
 // ORB_DEBUG, when set, gives the starting level.
@@ -62,8 +63,8 @@ void ReadRegistration()
     OsCfgReadLogElement(szDocument, "logfilter", s_osstartinfo.m_szLogFilter, OS_SERVICES_FILTERSIZE);
     if (OsCfgReadElement(szDocument, "memorymethod", szText, sizeof(szText)))
     {
-        s_osstartinfo.m_lMemoryMethod = strcmp(szText, "OS_MEM_METHOD_MALLOC") == 0 ? OS_SERVICES_METHOD_MALLOC
-                                                                                       : OS_SERVICES_METHOD_GLOBALALLOC;
+        s_osstartinfo.m_eosmemmethod = strcmp(szText, "OS_MEM_METHOD_MALLOC") == 0 ? OS_MEM_METHOD_MALLOC
+                                                                                       : OS_MEM_METHOD_GLOBALALLOC;
     }
     OsCfgReadVersion(szDocument, s_osstartinfo.m_aszVersion);
 }
@@ -111,6 +112,12 @@ void CreateConfiguration(const char* a_szArguments)
     COsCfg* poscfg = OsMemNew<COsCfg>(OS_HERE, "COsCfg", s_osstartinfo.m_szUniqueName, s_osstartinfo.m_eoscfgentity,
                                       a_szArguments, s_osstartinfo.m_aszVersion);
     if (!poscfg) g_poscfg = nullptr;
+}
+
+void CreateMemoryManager()
+{
+    // The manager registers itself in g_posmem while it is constructed.
+    if (!OsMemNew<COsMem>(OS_HERE, "COsMem", s_osstartinfo.m_eosmemmethod, true)) g_posmem = nullptr;
 }
 
 void CreateLocale()
@@ -184,7 +191,8 @@ void OsServicesStart(const char* a_szArguments)
     if (!DecideLogOwner()) return;
 
     CreateSecurityAttributes(s_osstartinfo.m_szUniqueName);
-    // The logger and the memory manager come here once their modules are part of the library.
+    // The logger comes here once its module is part of the library.
+    CreateMemoryManager();
     CreateConfiguration(a_szArguments);
     CreateLocale();
 
@@ -237,6 +245,7 @@ void OsServicesStop()
     COsCfg* poscfg = g_poscfg;
     g_poscfg = nullptr;
     OsMemDelete(OS_HERE, poscfg);
+    OsMemDelete(OS_HERE, g_posmem);
 
     ReleaseSecurityAttributes();
 

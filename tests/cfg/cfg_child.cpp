@@ -5,6 +5,7 @@
 //   cfg_child version   the version texts the start reads when the registration has
 //                       no <version> (this program carries no version resource)
 #include "os_coscfg_services.h"
+#include "os_cosmem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ DWORD ProtectionOf(const void* a_pv)
 
 int ShowEnvironment()
 {
+    COsMem mem(OS_MEM_METHOD_GLOBALALLOC, true);   // the snapshot's blocks come from it
     COsCfgImpl store("cfg_child", OS_CFGENTITY_APPLICATION);
     const OsCfgEnv* posenv = store.GetEnvironment();
     if (!posenv) return 2;

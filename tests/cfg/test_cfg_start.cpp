@@ -66,6 +66,8 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_STREQ("prepfolders", g_poscfg->m_poscfgimpl->m_szUniqueName);
     ASSERT_NE(nullptr, g_poslocale);
     EXPECT_EQ(OS_LANGUAGE_ENGLISH_USA, g_poslocale->GetLanguage());
+    ASSERT_NE(nullptr, g_posmem);
+    EXPECT_EQ(OS_MEM_METHOD_GLOBALALLOC, g_posmem->m_posmemimpl->pod.m_eosmemmethod);
     // No log folder is configured yet and Debug reads as 0.
     EXPECT_EQ(ThreeElementDocument("", 0, "prepfolders"), OsServicesGetArguments());
     EXPECT_STREQ("", g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
@@ -80,6 +82,7 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS"));
     EXPECT_EQ(nullptr, g_poscfg);
     EXPECT_EQ(nullptr, g_poslocale);
+    EXPECT_EQ(nullptr, g_posmem);
     EXPECT_STREQ("", OsServicesGetArguments());
     EXPECT_STREQ("", Info().m_szUniqueName);
     EXPECT_FALSE(Info().m_bLogOwner);
@@ -132,24 +135,24 @@ TEST_F(ServicesStart, RegistrationElements)
         const char* m_szRegistration;
         const char* m_szLogFile;
         const char* m_szFilter;
-        int32_t m_lMethod;
+        EOSMEMMETHOD m_eosmemmethod;
     } acases[] = {
         {"plain", "<uniquename>a</uniquename><logfile>c:\\x\\a.log</logfile><logfilter>cfg mem</logfilter>",
-         "c:\\x\\a.log", "cfg mem", OS_SERVICES_METHOD_GLOBALALLOC},
+         "c:\\x\\a.log", "cfg mem", OS_MEM_METHOD_GLOBALALLOC},
         {"wrapped", "<uniquename>a</uniquename><logfile>_T(\"c:\\x\\b.log\")</logfile>"
-                    "<logfilter>_T(\"xml\")</logfilter>", "c:\\x\\b.log", "xml", OS_SERVICES_METHOD_GLOBALALLOC},
+                    "<logfilter>_T(\"xml\")</logfilter>", "c:\\x\\b.log", "xml", OS_MEM_METHOD_GLOBALALLOC},
         {"null in any case", "<logfile>NuLl</logfile><logfilter>null</logfilter>", "", "",
-         OS_SERVICES_METHOD_GLOBALALLOC},
-        {"zero", "<logfile>0</logfile><logfilter>_T(\"0\")</logfilter>", "", "", OS_SERVICES_METHOD_GLOBALALLOC},
+         OS_MEM_METHOD_GLOBALALLOC},
+        {"zero", "<logfile>0</logfile><logfilter>_T(\"0\")</logfilter>", "", "", OS_MEM_METHOD_GLOBALALLOC},
         {"closing text missing", "<logfile>c:\\x.log<logfilter>f</logfilter>", "", "f",
-         OS_SERVICES_METHOD_GLOBALALLOC},
+         OS_MEM_METHOD_GLOBALALLOC},
         {"closing text before opening", "</logfile><logfile>c:\\x.log</logfile>", "", "",
-         OS_SERVICES_METHOD_GLOBALALLOC},
-        {"malloc", "<memorymethod>OS_MEM_METHOD_MALLOC</memorymethod>", "", "", OS_SERVICES_METHOD_MALLOC},
+         OS_MEM_METHOD_GLOBALALLOC},
+        {"malloc", "<memorymethod>OS_MEM_METHOD_MALLOC</memorymethod>", "", "", OS_MEM_METHOD_MALLOC},
         {"other method", "<memorymethod>OS_MEM_METHOD_GLOBALALLOC</memorymethod>", "", "",
-         OS_SERVICES_METHOD_GLOBALALLOC},
+         OS_MEM_METHOD_GLOBALALLOC},
         {"unknown method", "<memorymethod>os_mem_method_malloc</memorymethod>", "", "",
-         OS_SERVICES_METHOD_GLOBALALLOC},
+         OS_MEM_METHOD_GLOBALALLOC},
     };
     for (const auto& c : acases)
     {
@@ -157,7 +160,9 @@ TEST_F(ServicesStart, RegistrationElements)
         Start(c.m_szRegistration);
         EXPECT_STREQ(c.m_szLogFile, Info().m_szLogFile);
         EXPECT_STREQ(c.m_szFilter, Info().m_szLogFilter);
-        EXPECT_EQ(c.m_lMethod, Info().m_lMemoryMethod);
+        EXPECT_EQ(c.m_eosmemmethod, Info().m_eosmemmethod);
+        ASSERT_NE(nullptr, g_posmem);
+        EXPECT_EQ(c.m_eosmemmethod, g_posmem->m_posmemimpl->pod.m_eosmemmethod);
         OsServicesStop();
     }
 }

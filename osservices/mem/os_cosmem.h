@@ -1,0 +1,229 @@
+// Memory manager: the tracked allocator COsMem, its implementation COsMemImpl
+// and the table in which every block it hands out is entered.
+//
+// Callers outside the memory module reach the manager through g_posmem, test
+// it for null before each use, and pass their own position (OS_HERE) and
+// lock = true:
+//     void* pv = g_posmem->OsMemAlloc(u32Bytes, OS_HERE, OS_LOG_MEMORY, true, nullptr);
+//     g_posmem->OsMemFree(pv, OS_HERE, OS_LOG_MEMORY, true);
+#pragma once
+
+#include "os_cosbase.h"
+
+// How ordinary blocks are obtained; chosen once when the manager is created.
+enum EOSMEMMETHOD : int32_t
+{
+    OS_MEM_METHOD_MALLOC = 1,        // run-time library heap (calloc)
+    OS_MEM_METHOD_GLOBALALLOC = 2    // system global heap (GlobalAlloc); the default
+};
+
+// Kind of block held by a tracking entry; 0 marks a free entry.
+enum EOSMEMTYPE : int32_t
+{
+    OS_MEMTYPE_UNDEFINED = 0,
+    OS_MEMTYPE_MALLOC = 1,
+    OS_MEMTYPE_GLOBALALLOC = 2,
+    OS_MEMTYPE_VIRTUAL = 3,
+    OS_MEMTYPE_MEMORYMAP = 4,        // a mapped view of a file or of the page file
+    OS_MEMTYPE_EXTERNAL = 5,         // adopted; someone else owns and releases it
+    OS_MEMTYPE_DSM = 6,              // from the installed allocate callback
+    OS_MEMTYPE_LAST = 7
+};
+
+// Operations of COsMemImpl::Manage on the tracking table.
+enum EOSMEMTRACKER : int32_t
+{
+    OS_MEMTRACKER_ADD = 1,
+    OS_MEMTRACKER_REMOVE = 2,
+    OS_MEMTRACKER_FINDADDRESS = 3,
+    OS_MEMTRACKER_FINDNAME = 4,
+    OS_MEMTRACKER_FINDNAMEPART = 5,
+    OS_MEMTRACKER_REPLACE = 6
+};
+
+// Page protection that SetAccess gives a virtual block.
+enum EOSMEMACCESS : int32_t
+{
+    OS_MEMACCESS_READONLY = 1,
+    OS_MEMACCESS_READWRITE = 2
+};
+
+// How this process shares memory with others; decided by the first shared allocation.
+enum EOSSHAREDMODE : int32_t
+{
+    OS_SHAREDMODE_UNDEFINED = 0,
+    OS_SHAREDMODE_MAPFILEASNEEDED = 1,
+    OS_SHAREDMODE_MAPFILEALL = 2,
+    OS_SHAREDMODE_MAPPAGEFILEASNEEDED = 3,
+    OS_SHAREDMODE_MAPPAGEFILEALL = 4,
+    OS_SHAREDMODE_LAST = 5
+};
+
+// The flag word of allocation and release: the log flag (OS_LOG_MEMORY or
+// OS_LOG_MEMORYVIRTUAL, which also selects virtual memory) in the low 15 bits,
+// plus these bits.
+const uint32_t OS_MEMFLAG_LOGMASK = 32767;
+// A foreign block is handed to another party, which releases it (OsMemFree
+// with this flag does the same): through the installed free callback when a
+// data source manager's callbacks are set, else with GlobalFree, so that without
+// callbacks it always comes from the global heap, whatever the method.
+const uint32_t OS_MEMFLAG_FOREIGN = 32768;
+const uint32_t OS_MEMFLAG_MOVEABLE = 65536;   // movable global block: the result is a handle
+
+// m_u32Flags of a mapped entry.
+const uint32_t OS_MEMITEMFLAG_FILELOCKED = 1;    // the file's first byte is locked by this entry
+const uint32_t OS_MEMITEMFLAG_MAPPEDALL = 2;     // whole mapping mapped; pointer is m_sizetOffset past the view base
+const uint32_t OS_MEMITEMFLAG_READONLY = 4;
+const uint32_t OS_MEMITEMFLAG_COPYONWRITE = 8;
+
+const int32_t OS_MEM_ITEMS = 1024;     // entries of the tracking table
+const uint32_t OS_MEM_SLACK = 64;      // bytes added behind every block of the system sources
+const int32_t OS_MEM_MAXHEAPS = 64;    // process heaps that one validation looks at
+
+// The memory entry points of a TWAIN data source manager (allocate, free,
+// lock, unlock), in their calling convention.
+typedef HANDLE(WINAPI* OsMemAllocProc)(DWORD a_dwSize);
+typedef void(WINAPI* OsMemFreeProc)(HANDLE a_handle);
+typedef void*(WINAPI* OsMemLockProc)(HANDLE a_handle);
+typedef void(WINAPI* OsMemUnlockProc)(HANDLE a_handle);
+
+// One tracking entry. The slot table of COsMemImpl, not m_pvMem, says which
+// address an entry describes.
+struct OsMemItem
+{
+    EOSMEMTYPE m_eosmemtype;
+    void* m_pvMem;               // the address the entry was last looked up with
+    uint32_t m_sizetSize;        // block size (of the shared block or file for a mapped block)
+    uint32_t m_sizetOffset;      // mapped block: file offset of the caller's pointer
+    uint32_t m_sizetView;        // mapped block: usable view length; otherwise the size
+    char m_szName[OS_PATH_SIZE]; // file of a mapped block or tag of a named block; else empty
+    uint32_t m_u32Flags;         // OS_MEMITEMFLAG_... of a mapped block
+    HANDLE m_hFile;              // mapped block: file (invalid-handle value for the page file)
+    HANDLE m_hMap;               // mapped block: mapping
+};
+
+// The manager's state and the operations on it. Operations with a lock
+// argument take the manager's spin lock when it is true; the memory module's
+// own operations that already hold it pass false (the lock is not re-entrant).
+class COsMemImpl
+{
+public:
+    COsMemImpl(EOSMEMMETHOD a_eosmemmethod, bool a_bOwned);
+    COsMemImpl(const COsMemImpl&) = delete;
+    COsMemImpl& operator=(const COsMemImpl&) = delete;
+
+    void* OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock,
+                     const char* a_szName);
+    void OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock);
+    void OsMemFreeHandle(HANDLE a_handle, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock);
+    void* OsMemLock(HANDLE a_handle);
+    void OsMemUnlock(HANDLE a_handle);
+    EOSSTS SetAccess(void* a_pvMem, EOSMEMACCESS a_eosmemaccess);
+    EOSSTS OsMemSetCallbacks(OsMemAllocProc a_pfnalloc, OsMemFreeProc a_pfnfree, OsMemLockProc a_pfnlock,
+                             OsMemUnlockProc a_pfnunlock);
+    EOSSTS OsMemAddExternal(void* a_pvMem, uint32_t a_u32Size);
+    uint32_t OsMemGetGranularity() const;
+    EOSSTS OsMemHeapCheck(const char* a_szModule, int a_iLine);
+    void* OsMemReserve(uint64_t a_u64Size);
+    void OsMemRelease(void* a_pvMem);
+
+    // The tracking table (call with the lock held). a_pvMem is an address, or
+    // the text for the name lookups; a_puptrCursor is the entry index of the
+    // name-part lookup and carries the new address of a replacement.
+    OsMemItem* Manage(const void* a_pvMem, uintptr_t* a_puptrCursor, OsMemItem* a_posmemitem,
+                      EOSMEMTRACKER a_eosmemtracker);
+
+    // Validates the process heaps (at most OS_MEM_MAXHEAPS) one after the
+    // other, logging a_szFailure and the caller's position for each that
+    // fails; returns how many failed.
+    static int32_t ValidateHeaps(const char* a_szFailure, const char* a_szModule, int a_iLine, bool a_bStopAtFirst);
+
+    // Plain data; a new manager starts with all of it zero.
+    struct Pod
+    {
+        EOSMEMMETHOD m_eosmemmethod;
+        int32_t m_lAllocCount;           // AC: allocation attempts
+        int32_t m_lCurrentCount;         // CC: attempts less tracked releases
+        uint32_t m_u32CurrentBytes;      // CB: bytes held
+        uint32_t m_u32PeakBytes;         // PB: most bytes held through ordinary allocations
+        int32_t m_lFreeCount;            // FC: tracked releases
+        BOOL m_bOwned;                   // the facade destroys this object
+        void* m_apvSlot[OS_MEM_ITEMS];   // address of each entry's block; null when free
+        OsMemItem m_aosmemitem[OS_MEM_ITEMS];
+        uint32_t m_u32Granularity;
+        OsSpinWord m_lLock;
+        EOSSHAREDMODE m_eossharedmode;
+        OsMemAllocProc m_pfnalloc;
+        OsMemFreeProc m_pfnfree;
+        OsMemLockProc m_pfnlock;
+        OsMemUnlockProc m_pfnunlock;
+    } pod;
+
+private:
+    // A block as one of the sources gave it: address, size and entry (each may be null/0).
+    struct Block
+    {
+        void* m_pvMem;
+        uint32_t m_u32Size;
+        OsMemItem* m_posmemitem;
+    };
+
+    Block ObtainBlock(uint32_t a_u32Size, uint32_t a_eoslogflag);
+    Block ObtainFromCallback(uint32_t a_u32Size);
+    Block ObtainVirtual(uint32_t a_u32Size);
+    Block ObtainMalloc(uint32_t a_u32Size);
+    Block ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslogflag);
+    void HandOver(const Block& a_block, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
+                  const char* a_szName);
+    bool ReleaseGuarded(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine,
+                        bool* a_pbValidateAfter);
+    bool ReleaseBlock(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine);
+    void ReleaseMapped(const OsMemItem& a_osmemitem, void* a_pvMem);
+    bool FreeHandleGuarded(HANDLE a_handle);
+    void ReportAllocationFailure();
+
+    int32_t SlotOf(const OsMemItem* a_posmemitem) const;
+    int32_t FindSlot(const void* a_pvMem) const;
+    OsMemItem* AddItem(const void* a_pvMem);
+    OsMemItem* RemoveItem(const void* a_pvMem, OsMemItem* a_posmemitem);
+    OsMemItem* FindName(const char* a_szName, bool a_bPart, uintptr_t* a_puptrCursor);
+    OsMemItem* ReplaceAddress(const void* a_pvMem, OsMemItem* a_posmemitem, uintptr_t* a_puptrCursor);
+};
+
+// The facade: one process-wide instance. Creating it makes it the process-wide
+// manager (g_posmem); destroying it clears g_posmem and, when owned, destroys
+// the implementation (blocks still in the table are not released).
+class COsMem
+{
+public:
+    COsMem(EOSMEMMETHOD a_eosmemmethod, bool a_bOwned);
+    ~COsMem();
+    COsMem(const COsMem&) = delete;
+    COsMem& operator=(const COsMem&) = delete;
+
+    // The block's address (a handle for a movable global block), or null.
+    void* OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock,
+                     const char* a_szName);
+    void OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock);
+    // Releases a handle the manager did not allocate (free callback, else GlobalFree).
+    void OsMemFreeHandle(HANDLE a_handle, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, bool a_bLock);
+    void* OsMemLock(HANDLE a_handle);
+    void OsMemUnlock(HANDLE a_handle);
+    // Read-only or read/write protection for the whole region of a virtual block; 0 or 1.
+    EOSSTS SetAccess(void* a_pvMem, EOSMEMACCESS a_eosmemaccess);
+    // Installs all four callbacks, or (any of them null) none; 0 or 1.
+    EOSSTS OsMemSetCallbacks(OsMemAllocProc a_pfnalloc, OsMemFreeProc a_pfnfree, OsMemLockProc a_pfnlock,
+                             OsMemUnlockProc a_pfnunlock);
+    // Enters a block someone else owns; releasing it only takes it out of the table. 0 or 1.
+    EOSSTS OsMemAddExternal(void* a_pvMem, uint32_t a_u32Size);
+    uint32_t OsMemGetGranularity();
+    // 0 when every heap validated (or heap checking is off), 1 when one failed.
+    EOSSTS OsMemHeapCheck(const char* a_szModule, int a_iLine);
+    // Untracked, uncommitted address space; null on failure.
+    void* OsMemReserve(uint64_t a_u64Size);
+    void OsMemRelease(void* a_pvMem);
+
+    COsMemImpl* m_posmemimpl;
+};
+
+extern COsMem* g_posmem;   // null before creation, after destruction

@@ -1,0 +1,47 @@
+// Helpers shared by the source files of the memory module only.
+#pragma once
+
+#include "os_cosmem.h"
+
+// A log line at the caller's position (module path and line passed in);
+// arguments are evaluated only while a logger exists.
+#define OSMEMLOG_AT(module, line, level, ...)                         \
+    do {                                                              \
+        if (g_poslog) OsLogPrint((module), (line), (level), __VA_ARGS__); \
+    } while (0)
+
+// "mem>>> The error occurred here..." at the caller's position, after a failure.
+#define OSMEMLOG_CALLER(module, line) OSMEMLOG_AT(module, line, OS_LOG_ERROR, "mem>>> The error occurred here...")
+
+// Takes the manager's spin lock for one scope when asked to.
+class COsMemLockScope
+{
+public:
+    COsMemLockScope(OsSpinWord* a_plWord, bool a_bTake) : m_plWord(a_bTake ? a_plWord : nullptr)
+    {
+        if (m_plWord) OsSpinLock(m_plWord);
+    }
+    ~COsMemLockScope()
+    {
+        if (m_plWord) OsSpinUnlock(m_plWord);
+    }
+    COsMemLockScope(const COsMemLockScope&) = delete;
+    COsMemLockScope& operator=(const COsMemLockScope&) = delete;
+
+private:
+    OsSpinWord* m_plWord;
+};
+
+// Letter of a kind on the allocation line and on the release lines.
+char OsMemAllocLetter(EOSMEMTYPE a_eosmemtype);
+char OsMemFreeLetter(EOSMEMTYPE a_eosmemtype);
+
+// Sizes the system reports are at most a few bytes past 32 bits (a request
+// close to 4 GB rounded up); the counters and entries keep 32 bits.
+uint32_t OsMemClampSize(SIZE_T a_sizetBytes);
+
+// Describes an ordinary block (not mapped, no name) of the given kind and size.
+void OsMemFillItem(OsMemItem* a_posmemitem, EOSMEMTYPE a_eosmemtype, uint32_t a_u32Size);
+
+// True while heap checking is on (bit 512 of the log's level value).
+bool OsMemHeapCheckingOn();
