@@ -59,9 +59,10 @@ struct Throwing
     Throwing() { throw std::bad_alloc(); }
 };
 
+// More than the address space of the process can hold.
 struct Huge
 {
-    char m_ach[0x7FFFFFF0];
+    char m_ach[sizeof(void*) == 8 ? (static_cast<size_t>(1) << 46) : static_cast<size_t>(0x7FFFFFF0)];
 };
 }  // namespace
 
