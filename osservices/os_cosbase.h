@@ -66,6 +66,16 @@ void OsSpinUnlock(OsSpinWord* a_plWord);
 #define OS_PRINTF_FORMAT(fmt, args)
 #endif
 
+// Around a call whose literal format the compiler's check flags although the
+// Windows runtime formats it as meant: '0' flags beside a precision, "%hs".
+#if defined(__GNUC__)
+#define OS_FORMAT_CHECK_OFF _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wformat\"")
+#define OS_FORMAT_CHECK_ON _Pragma("GCC diagnostic pop")
+#else
+#define OS_FORMAT_CHECK_OFF
+#define OS_FORMAT_CHECK_ON
+#endif
+
 #if defined(__FILE_NAME__)
 #define OS_SOURCE_FILE ".\\" __FILE_NAME__
 #else
