@@ -1,7 +1,6 @@
 // The three process-wide security-attribute sets.
 #include "os_coscfg_security.h"
 
-#include <aclapi.h>
 #include <sddl.h>
 
 #include <cstring>
@@ -45,8 +44,7 @@ bool BuildSet(SecuritySet* a_pset, DWORD a_dwRights)
     if (!ConvertStringSidToSidA("S-1-1-0", &a_pset->m_psidEveryone)) return false;
     if (!ConvertStringSidToSidA("S-1-5-32-545", &a_pset->m_psidUsers)) return false;
 
-    FillEntry(&a_pset->m_aexplicit[0], a_dwRights, a_pset->m_psidEveryone, TRUSTEE_IS_WELL_KNOWN_GROUP);
-    FillEntry(&a_pset->m_aexplicit[1], a_dwRights, a_pset->m_psidUsers, TRUSTEE_IS_GROUP);
+    OsSecurityFillGrants(a_pset->m_aexplicit, a_dwRights, a_pset->m_psidEveryone, a_pset->m_psidUsers);
     if (SetEntriesInAclA(2, a_pset->m_aexplicit, nullptr, &a_pset->m_pacl) != ERROR_SUCCESS) return false;
 
     // The descriptor lives in a block of its own, committed read-write.
@@ -81,6 +79,12 @@ void ReleaseLpk(const char* a_szUniqueName)
     if (hlpk) FreeLibrary(hlpk);
 }
 }  // namespace
+
+void OsSecurityFillGrants(EXPLICIT_ACCESSA (&a_aexplicit)[2], DWORD a_dwRights, PSID a_psidEveryone, PSID a_psidUsers)
+{
+    FillEntry(&a_aexplicit[0], a_dwRights, a_psidEveryone, TRUSTEE_IS_WELL_KNOWN_GROUP);
+    FillEntry(&a_aexplicit[1], a_dwRights, a_psidUsers, TRUSTEE_IS_GROUP);
+}
 
 void CreateSecurityAttributes(const char* a_szUniqueName)
 {

@@ -6,6 +6,7 @@
 // services (and with them the run's log files) are closed. It always exits 0.
 #include "os_coscfg_env.h"
 #include "os_coscfg_services.h"
+#include "os_cosfile.h"
 #include "os_cosstring.h"
 
 #include <cstdlib>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
 
     OsServicesStop();
 
-    // Removing the tree comes with the directory operations of the file module.
+    // The run's log files lie inside this tree and are closed only by the stop.
+    // An empty path (nothing resolved) deletes nothing; the result is not used.
+    OsFileDelete(szUserRoot, OS_FILEKIND_DIRECTORY, true);
     return 0;
 }

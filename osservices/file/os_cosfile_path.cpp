@@ -1,0 +1,152 @@
+// Path text helpers, absolute paths and the current directory.
+#include "os_cosfile_internal.h"
+#include "os_coslocale.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+bool IsSeparator(char a_ch)
+{
+    return a_ch == '\\' || a_ch == '/';
+}
+}  // namespace
+
+bool OsFileToWide(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE])
+{
+    a_wszPath[0] = 0;
+    if (!a_szPath) return false;
+    if (!a_szPath[0]) return true;
+    return COsLocale::CopyStringFromUtf8(a_wszPath, OS_PATH_SIZE, a_szPath) != 0;
+}
+
+void OsFileFromWide(const wchar_t* a_wszName, char* a_szName, int32_t a_lSize)
+{
+    if (a_lSize < 1) return;
+    a_szName[0] = 0;
+    if (!a_wszName[0]) return;
+    if (!COsLocale::CopyUtf8FromUnicode(a_szName, a_lSize, a_wszName)) a_szName[0] = 0;
+}
+
+void OsFilePathNormalize(char* a_szPath, char a_chSeparator)
+{
+    if (!a_szPath) return;
+    char* pszRead = a_szPath;
+    char* pszWrite = a_szPath;
+    // A network path's two leading backslashes stay a pair.
+    if (pszRead[0] == '\\' && pszRead[1] == '\\')
+    {
+        pszRead += 2;
+        pszWrite += 2;
+    }
+    while (*pszRead)
+    {
+        if (IsSeparator(*pszRead))
+        {
+            while (IsSeparator(*pszRead)) ++pszRead;
+            *pszWrite++ = a_chSeparator;
+        }
+        else
+        {
+            *pszWrite++ = *pszRead++;
+        }
+    }
+    *pszWrite = 0;
+}
+
+void OsFilePathCopy(char* a_szDest, int32_t a_lSize, const char* a_szSource)
+{
+    SStrCpy(a_szDest, a_lSize, a_szSource);
+    OsFilePathNormalize(a_lSize >= 1 ? a_szDest : nullptr, '\\');
+}
+
+void OsFilePathAppend(char* a_szDest, int32_t a_lSize, const char* a_szComponent)
+{
+    SStrCat(a_szDest, a_lSize, "\\");
+    SStrCat(a_szDest, a_lSize, a_szComponent);
+    OsFilePathNormalize(a_lSize >= 1 ? a_szDest : nullptr, '\\');
+}
+
+void OsFilePathTrim(char* a_szPath)
+{
+    if (!a_szPath) return;
+    OsFilePathNormalize(a_szPath, '\\');
+    size_t sizetLength = strlen(a_szPath);
+    if (sizetLength && a_szPath[sizetLength - 1] == '\\') a_szPath[sizetLength - 1] = 0;
+}
+
+void OsFilePathExe(char* a_szPath, int32_t a_lSize)
+{
+    if (!a_szPath)
+    {
+        OSLOG(OS_LOG_WARNING, "a_szPath is null...");
+        return;
+    }
+    size_t sizetLength = strlen(a_szPath);
+    if (sizetLength < 4 || _stricmp(a_szPath + sizetLength - 4, ".exe") != 0) SStrCat(a_szPath, a_lSize, ".exe");
+    OsFilePathNormalize(a_szPath, '\\');
+}
+
+void OsFilePathSplit(char* a_szPath, int32_t* a_plDirectoryLength, char** a_pszName)
+{
+    if (!a_szPath) return;
+    OsFilePathNormalize(a_szPath, '\\');
+    char* pszSlash = strrchr(a_szPath, '\\');
+    if (a_plDirectoryLength) *a_plDirectoryLength = pszSlash ? static_cast<int32_t>(pszSlash - a_szPath) : 0;
+    if (a_pszName) *a_pszName = pszSlash ? pszSlash + 1 : a_szPath;
+}
+
+EOSSTS OsFilePathAbsolute(char* a_szAbsolute, int32_t a_lSize, const char* a_szName)
+{
+    if (!a_szAbsolute)
+    {
+        OSLOG(OS_LOG_WARNING, "a_szAbsolute is null...");
+        return OS_STS_FAILURE;
+    }
+    if (!a_szName)
+    {
+        OSLOG(OS_LOG_WARNING, "a_szName is null...");
+        return OS_STS_FAILURE;
+    }
+    wchar_t wszName[OS_PATH_SIZE];
+    wchar_t wszFull[OS_PATH_SIZE];
+    DWORD dwCount = OsFileToWide(a_szName, wszName) ? GetFullPathNameW(wszName, OS_PATH_SIZE, wszFull, nullptr) : 0;
+    char szFull[OS_PATH_SIZE * 3];
+    if (dwCount && dwCount < OS_PATH_SIZE) OsFileFromWide(wszFull, szFull, sizeof(szFull));
+    if (dwCount == 0 || dwCount >= OS_PATH_SIZE || a_lSize <= static_cast<int32_t>(strlen(szFull)))
+    {
+        OSLOG(OS_LOG_WARNING, "GetFullPathName failed...<%s>", a_szName);
+        return OS_STS_FAILURE;
+    }
+    OsFilePathCopy(a_szAbsolute, a_lSize, szFull);
+    return OS_STS_SUCCESS;
+}
+
+EOSSTS OsFileGetCurrentDirectory(char* a_szDirectory, int32_t a_lSize)
+{
+    wchar_t wszDirectory[OS_PATH_SIZE];
+    DWORD dwCount = GetCurrentDirectoryW(OS_PATH_SIZE, wszDirectory);
+    if (dwCount == 0 || dwCount >= OS_PATH_SIZE || !a_szDirectory) return OS_STS_FAILURE;
+    char szDirectory[OS_PATH_SIZE * 3];
+    OsFileFromWide(wszDirectory, szDirectory, sizeof(szDirectory));
+    if (a_lSize <= static_cast<int32_t>(strlen(szDirectory))) return OS_STS_NOMEMORY;
+    SStrCpy(a_szDirectory, a_lSize, szDirectory);
+    return OS_STS_SUCCESS;
+}
+
+EOSSTS OsFileSetCurrentDirectory(const char* a_szDirectory)
+{
+    if (!a_szDirectory)
+    {
+        OSLOG(OS_LOG_ERROR, "a_szDirectory is NULL...");
+        return OS_STS_BADARGUMENT;
+    }
+    wchar_t wszDirectory[OS_PATH_SIZE];
+    if (!OsFileToWide(a_szDirectory, wszDirectory) || !SetCurrentDirectoryW(wszDirectory))
+    {
+        SetLastError(0);
+        return OS_STS_FAILURE;
+    }
+    return OS_STS_SUCCESS;
+}

@@ -1,0 +1,193 @@
+// Deleting, moving and copying; creating directories; grants and attributes; temporary names.
+#include "os_cosfile.h"
+#include "os_testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+void WriteFile(const std::string& a_strPath, const std::string& a_strText)
+{
+    std::ofstream(a_strPath, std::ios::binary) << a_strText;
+}
+
+std::string ReadFile(const std::string& a_strPath)
+{
+    std::ifstream file(a_strPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// root\a\b with a read-only file, a hidden file and a plain one.
+std::string MakeTree(const ostest::TempFolder& a_temp)
+{
+    std::string strRoot = a_temp.Join("root");
+    CreateDirectoryA(strRoot.c_str(), nullptr);
+    CreateDirectoryA((strRoot + "\\a").c_str(), nullptr);
+    CreateDirectoryA((strRoot + "\\a\\b").c_str(), nullptr);
+    WriteFile(strRoot + "\\top.txt", "t");
+    WriteFile(strRoot + "\\a\\ro.txt", "r");
+    WriteFile(strRoot + "\\a\\b\\hidden.txt", "h");
+    SetFileAttributesA((strRoot + "\\a\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((strRoot + "\\a\\b\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA((strRoot + "\\a").c_str(), FILE_ATTRIBUTE_READONLY);
+    return strRoot;
+}
+}  // namespace
+
+TEST(FileDelete, RecursiveDeleteRemovesTheWholeTree)
+{
+    ostest::TempFolder temp;
+    std::string strRoot = MakeTree(temp);
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true));
+    EXPECT_FALSE(ostest::PathExists(strRoot));
+}
+
+TEST(FileDelete, KindMustMatchAndNothingElseIsTouched)
+{
+    ostest::TempFolder temp;
+    std::string strRoot = MakeTree(temp);
+    std::string strFile = strRoot + "\\top.txt";
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strFile.c_str(), OS_FILEKIND_DIRECTORY, true));
+    EXPECT_TRUE(ostest::PathExists(strFile));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strRoot.c_str(), OS_FILEKIND_FILE, false));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strRoot.c_str(), OS_FILEKIND_NONE, true)) << "kind 0 deletes nothing";
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(temp.Join("missing").c_str(), OS_FILEKIND_DIRECTORY, true));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete("", OS_FILEKIND_DIRECTORY, true)) << "nothing resolved, nothing deleted";
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileDelete((strRoot + "\\*").c_str(), OS_FILEKIND_FILE, false));
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileDelete(nullptr, OS_FILEKIND_FILE, false));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, false)) << "not empty";
+    EXPECT_TRUE(ostest::PathExists(strRoot + "\\a\\b\\hidden.txt"));
+
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileDelete(strFile.c_str(), OS_FILEKIND_FILE, false));
+    EXPECT_FALSE(ostest::PathExists(strFile));
+    OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true);
+}
+
+TEST(FileDelete, SystemFileStopsTheRecursiveDelete)
+{
+    ostest::TempFolder temp;
+    std::string strRoot = MakeTree(temp);
+    std::string strSystem = strRoot + "\\a\\b\\sys.txt";
+    WriteFile(strSystem, "s");
+    SetFileAttributesA(strSystem.c_str(), FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true));
+    EXPECT_TRUE(ostest::PathExists(strSystem));
+    SetFileAttributesA(strSystem.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true));
+}
+
+TEST(FileChange, MoveAndCopyNeverOverwrite)
+{
+    ostest::TempFolder temp;
+    WriteFile(temp.Join("a.txt"), "first");
+    WriteFile(temp.Join("b.txt"), "second");
+    EXPECT_EQ(OS_STS_FAILURE, OsFileCopy(temp.Join("a.txt").c_str(), temp.Join("b.txt").c_str()));
+    EXPECT_EQ("second", ReadFile(temp.Join("b.txt")));
+    EXPECT_EQ(0u, GetLastError());
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileCopy(temp.Join("a.txt").c_str(), temp.Join("c.txt").c_str()));
+    EXPECT_EQ("first", ReadFile(temp.Join("c.txt")));
+
+    EXPECT_EQ(OS_STS_FAILURE, OsFileMove(temp.Join("a.txt").c_str(), temp.Join("b.txt").c_str()));
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileMove(temp.Join("a.txt").c_str(), temp.Join("d.txt").c_str()));
+    EXPECT_FALSE(ostest::PathExists(temp.Join("a.txt")));
+    EXPECT_EQ("first", ReadFile(temp.Join("d.txt")));
+
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileMove(nullptr, "x"));
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileCopy("x", nullptr));
+}
+
+TEST(FileChange, CopyTree)
+{
+    ostest::TempFolder temp;
+    std::string strRoot = MakeTree(temp);
+    SetFileAttributesA((strRoot + "\\a").c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::string strFlat = temp.Join("flat");
+    std::string strDeep = temp.Join("deep");
+    OsFileCopyTree(strRoot.c_str(), strFlat.c_str(), false);
+    OsFileCopyTree(strRoot.c_str(), strDeep.c_str(), true);
+    EXPECT_EQ("t", ReadFile(strFlat + "\\top.txt"));
+    EXPECT_FALSE(ostest::PathExists(strFlat + "\\a"));
+    EXPECT_EQ("h", ReadFile(strDeep + "\\a\\b\\hidden.txt"));
+    EXPECT_EQ("r", ReadFile(strDeep + "\\a\\ro.txt"));
+    OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true);
+    OsFileDelete(strDeep.c_str(), OS_FILEKIND_DIRECTORY, true);
+}
+
+TEST(FileDirectory, CreatesMissingLevelsAndReportsExisting)
+{
+    ostest::TempFolder temp;
+    std::string strDeep = temp.Path() + "/one//two\\three/";
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileCreateDirectory(strDeep.c_str(), nullptr));
+    EXPECT_TRUE(ostest::PathExists(temp.Join("one\\two\\three")));
+    EXPECT_EQ(OS_STS_EXISTS, OsFileCreateDirectory(temp.Join("one\\two\\three").c_str(), nullptr));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileCreateDirectory(nullptr, nullptr));
+
+    // A level that is a file cannot become a folder.
+    WriteFile(temp.Join("file"), "f");
+    EXPECT_EQ(OS_STS_FAILURE, OsFileCreateDirectory(temp.Join("file\\below").c_str(), nullptr));
+    EXPECT_EQ(0u, GetLastError());
+}
+
+TEST(FileDirectory, RootedPathIsBuiltAtTheRootNotBelowTheCurrentDirectory)
+{
+    ostest::TempFolder temp;
+    char szOld[OS_PATH_SIZE];
+    OsFileGetCurrentDirectory(szOld, sizeof(szOld));
+    OsFileSetCurrentDirectory(temp.Path().c_str());
+    std::string strName = "ostest_rooted_" + std::to_string(GetCurrentProcessId());
+    std::string strRooted = "\\" + strName + "\\inner";
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileCreateDirectory(strRooted.c_str(), nullptr));
+    std::string strAtRoot = std::string(temp.Path().substr(0, 2)) + "\\" + strName;
+    EXPECT_TRUE(ostest::PathExists(strAtRoot + "\\inner"));
+    EXPECT_FALSE(ostest::PathExists(temp.Join(strName)));
+    OsFileSetCurrentDirectory(szOld);
+    ostest::RemoveTree(strAtRoot);
+}
+
+TEST(FileAccess, GrantsAndAttributes)
+{
+    ostest::TempFolder temp;
+    std::string strRoot = MakeTree(temp);
+    SetFileAttributesA((strRoot + "\\a").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileGrantAccess(strRoot.c_str(), OS_FILEACCESS_UNCHANGED));
+    EXPECT_EQ(OS_STS_FAILURE, OsFileGrantAccess(strRoot.c_str(), static_cast<EOSFILEACCESS>(5)));
+    // Wine accepts the list without keeping it: the status is what can be checked here.
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileGrantAccess((strRoot + "\\").c_str(), OS_FILEACCESS_READWRITE));
+
+    EXPECT_EQ(OS_STS_SUCCESS, SetFileAccess(strRoot.c_str(), OS_FILEACCESS_READ, true, 0));
+    // Wine keeps no read-only attribute on folders: the files show the walk.
+    for (const char* szChild : {"\\a\\ro.txt", "\\a\\b\\hidden.txt", "\\top.txt"})
+    {
+        DWORD dwAttributes = GetFileAttributesA((strRoot + szChild).c_str());
+        EXPECT_TRUE(dwAttributes & FILE_ATTRIBUTE_READONLY) << szChild;
+        EXPECT_FALSE(dwAttributes & FILE_ATTRIBUTE_HIDDEN) << szChild << ": read-only alone";
+    }
+    EXPECT_EQ(OS_STS_SUCCESS, SetFileAccess((strRoot + "/").c_str(), OS_FILEACCESS_READWRITE, true, 0));
+    EXPECT_FALSE(GetFileAttributesA((strRoot + "\\a\\ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(OS_STS_BADARGUMENT, SetFileAccess(strRoot.c_str(), OS_FILEACCESS_WRITE, false, 0));
+    EXPECT_EQ(OS_STS_NOTFOUND, SetFileAccess(temp.Join("missing").c_str(), OS_FILEACCESS_READ, false, 0));
+    EXPECT_EQ(OS_STS_BADARGUMENT, SetFileAccess(nullptr, OS_FILEACCESS_READ, false, 0));
+}
+
+TEST(FileTemp, NamesInAFolder)
+{
+    ostest::TempFolder temp;
+    char szName[OS_PATH_SIZE];
+    ASSERT_EQ(OS_STS_SUCCESS, OsFileGetTempName(temp.Path().c_str(), szName, "osx", sizeof(szName)));
+    EXPECT_EQ(0u, std::string(szName).find(temp.Path() + "\\osx"));
+    EXPECT_TRUE(ostest::PathExists(szName)) << "the system creates the empty file";
+
+    strcpy(szName, "junk");
+    EXPECT_EQ(OS_STS_FAILURE, OsFileGetTempName(temp.Join("missing").c_str(), szName, "osx", sizeof(szName)));
+    EXPECT_STREQ("", szName);
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempName(nullptr, szName, "osx", sizeof(szName)));
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempName(temp.Path().c_str(), nullptr, "osx", sizeof(szName)));
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempName(temp.Path().c_str(), szName, nullptr, sizeof(szName)));
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempDirectory(nullptr, 10));
+}

@@ -1,0 +1,112 @@
+// Path text helpers, absolute paths and the current directory.
+#include "os_cosfile.h"
+#include "os_testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(FilePath, NormalizeCollapsesSeparatorRuns)
+{
+    const struct
+    {
+        const char* m_szIn;
+        const char* m_szOut;
+    } acases[] = {
+        {"c:/a//b\\\\/c/", "c:\\a\\b\\c\\"},
+        {"\\\\server//share\\x", "\\\\server\\share\\x"},   // a network path keeps its pair
+        {"/\\x", "\\x"},                                      // a slash and a backslash are no pair
+        {"a", "a"},
+        {"", ""},
+        {"///", "\\"},
+    };
+    for (const auto& c : acases)
+    {
+        char sz[64];
+        strcpy(sz, c.m_szIn);
+        OsFilePathNormalize(sz, '\\');
+        EXPECT_STREQ(c.m_szOut, sz) << c.m_szIn;
+    }
+    OsFilePathNormalize(nullptr, '\\');
+}
+
+TEST(FilePath, CopyAppendTrimExe)
+{
+    char sz[32];
+    OsFilePathCopy(sz, sizeof(sz), "c:/x//y/");
+    EXPECT_STREQ("c:\\x\\y\\", sz);
+    OsFilePathAppend(sz, sizeof(sz), "/z.txt");
+    EXPECT_STREQ("c:\\x\\y\\z.txt", sz) << "no doubled separator at the joint";
+    OsFilePathTrim(sz);
+    EXPECT_STREQ("c:\\x\\y\\z.txt", sz);
+    strcpy(sz, "c:\\x\\\\");
+    OsFilePathTrim(sz);
+    EXPECT_STREQ("c:\\x", sz);
+
+    strcpy(sz, "tool");
+    OsFilePathExe(sz, sizeof(sz));
+    EXPECT_STREQ("tool.exe", sz);
+    strcpy(sz, "dir/TOOL.EXE");
+    OsFilePathExe(sz, sizeof(sz));
+    EXPECT_STREQ("dir\\TOOL.EXE", sz);
+    OsFilePathExe(nullptr, 10);
+
+    char szSmall[8] = "";
+    OsFilePathCopy(szSmall, sizeof(szSmall), "c:/abcdefgh");
+    EXPECT_STREQ("c:\\abcd", szSmall) << "cut to the size";
+}
+
+TEST(FilePath, Split)
+{
+    char szBare[] = "name.txt";
+    int32_t lLength = -1;
+    char* pszName = nullptr;
+    OsFilePathSplit(szBare, &lLength, &pszName);
+    EXPECT_EQ(0, lLength);
+    EXPECT_STREQ("name.txt", pszName);
+
+    char szFull[] = "c:/dir//file.ini";
+    OsFilePathSplit(szFull, &lLength, &pszName);
+    EXPECT_STREQ("c:\\dir\\file.ini", szFull);
+    EXPECT_EQ(6, lLength);
+    EXPECT_STREQ("file.ini", pszName);
+    OsFilePathSplit(szFull, nullptr, nullptr);
+}
+
+TEST(FilePath, AbsoluteAndCurrentDirectory)
+{
+    ostest::TempFolder temp;
+    char szOld[OS_PATH_SIZE];
+    ASSERT_EQ(OS_STS_SUCCESS, OsFileGetCurrentDirectory(szOld, sizeof(szOld)));
+    ASSERT_EQ(OS_STS_SUCCESS, OsFileSetCurrentDirectory(temp.Path().c_str()));
+
+    char szAbsolute[OS_PATH_SIZE];
+    EXPECT_EQ(OS_STS_SUCCESS, OsFilePathAbsolute(szAbsolute, sizeof(szAbsolute), "sub//x.txt"));
+    EXPECT_EQ(temp.Join("sub\\x.txt"), szAbsolute);
+    char szSmall[8];
+    EXPECT_EQ(OS_STS_FAILURE, OsFilePathAbsolute(szSmall, sizeof(szSmall), "sub//x.txt"));
+    EXPECT_EQ(OS_STS_FAILURE, OsFilePathAbsolute(nullptr, 10, "x"));
+    EXPECT_EQ(OS_STS_FAILURE, OsFilePathAbsolute(szAbsolute, sizeof(szAbsolute), nullptr));
+
+    char szCurrent[OS_PATH_SIZE];
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileGetCurrentDirectory(szCurrent, sizeof(szCurrent)));
+    EXPECT_EQ(temp.Path(), szCurrent);
+    EXPECT_EQ(OS_STS_NOMEMORY, OsFileGetCurrentDirectory(szSmall, sizeof(szSmall)));
+
+    EXPECT_EQ(OS_STS_FAILURE, OsFileSetCurrentDirectory(temp.Join("missing").c_str()));
+    EXPECT_EQ(0u, GetLastError());
+    EXPECT_EQ(OS_STS_BADARGUMENT, OsFileSetCurrentDirectory(nullptr));
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileSetCurrentDirectory(szOld));
+}
+
+TEST(FilePath, LongestPathThatReachesTheSystem)
+{
+    // 258 characters fit the 259 UTF-16 units a system path may have with its
+    // terminator reserve; one more fails at the conversion.
+    std::string strOk = "c:\\" + std::string(255, 'a');
+    std::string strLong = strOk + "a";
+    EXPECT_FALSE(OsFileExists(strOk.c_str()));   // converts, and simply is not there
+    EXPECT_FALSE(OsFileExists(strLong.c_str()));
+    char szAbsolute[OS_PATH_SIZE];
+    EXPECT_EQ(OS_STS_FAILURE, OsFilePathAbsolute(szAbsolute, sizeof(szAbsolute), strLong.c_str()));
+}
