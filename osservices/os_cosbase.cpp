@@ -1,5 +1,21 @@
-// Spin lock and object-creation traces shared by all modules.
+// Status translation, spin lock and object-creation traces shared by all modules.
 #include "os_cosbase.h"
+
+EOSSTS OsStatusFromSystemError(DWORD a_dwError)
+{
+    switch (a_dwError)
+    {
+        case ERROR_SUCCESS: return OS_STS_SUCCESS;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return OS_STS_NOTFOUND;
+        case ERROR_ACCESS_DENIED: return OS_STS_ACCESSDENIED;
+        case ERROR_CANNOT_MAKE: return OS_STS_CANNOTCREATE;
+        case ERROR_SHARING_VIOLATION: return OS_STS_SHARINGVIOLATION;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return OS_STS_EXISTS;
+        default: return OS_STS_FAILURE;
+    }
+}
 
 void OsSpinLock(OsSpinWord* a_plWord)
 {

@@ -29,6 +29,10 @@ enum EOSSTS : int32_t
     OS_STS_NOTATTEMPTED = 262
 };
 
+// The one translation of a system error code into a status: not found, access
+// denied, cannot create, sharing violation, already exists; 1 for the rest.
+EOSSTS OsStatusFromSystemError(DWORD a_dwError);
+
 // ---------------------------------------------------------------------------
 // Log levels (the level of one log call).
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "os_cosbase.h"
+#include "os_cosfile_object.h"
 #include "os_costime.h"
 
 // What a directory entry is.

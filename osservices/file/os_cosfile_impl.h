@@ -1,0 +1,51 @@
+// COsFileImpl: the state of one file object.
+#pragma once
+
+#include "os_cosfile_object.h"
+
+struct OsFileLockSlot
+{
+    uint32_t m_sizetOffset;
+    uint32_t m_sizetRegion;   // 0: the slot is free
+};
+
+class COsFileImpl
+{
+public:
+    COsFileImpl();
+    ~COsFileImpl();
+    COsFileImpl(const COsFileImpl&) = delete;
+    COsFileImpl& operator=(const COsFileImpl&) = delete;
+
+    EOSSTS Open(const char* a_szFilename, int32_t a_eosfileopen, int32_t a_eosfileaccess, int32_t a_eosfileshare);
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    EOSSTS Close();
+    EOSSTS Read(void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Read);
+    EOSSTS Write(const void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Written);
+    EOSSTS GetSize(uint32_t* a_psizetBytes);
+    EOSSTS GetName(char* a_szName, int32_t a_lCapacity);
+    EOSSTS GetPosition(uint32_t* a_psizetBytes);
+    EOSSTS SetPosition(int32_t a_eosfilepointer, int32_t a_lDistance);
+    EOSSTS SetEnd();
+    EOSSTS Flush();
+    EOSSTS GetTimes(OsTimeRecord* a_ptimerecordAccess, OsTimeRecord* a_ptimerecordWrite);
+    EOSSTS SetTimes(const OsTimeRecord* a_ptimerecordAccess, const OsTimeRecord* a_ptimerecordWrite);
+    EOSSTS LockRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion, int32_t a_lWaitMs);
+    EOSSTS UnlockRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
+    EOSSTS TestRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
+    int32_t SetPrintfBufferSize(int32_t a_lBytes);
+    int32_t VPrintf(const char* a_szFormat, va_list a_valist);
+
+    char m_szFilename[OS_PATH_SIZE];
+    OsFileLockSlot m_aoslock[OS_FILE_LOCKSLOTS];
+    uint32_t m_u32PrintfBufferSize;
+    char* m_pszPrintfBuffer;
+    HANDLE m_hFile;
+    HMODULE m_hLibrary;        // a library this object loaded or found
+    bool m_bLibraryLoaded;     // true when this object loaded it and so releases it
+
+private:
+    bool NeedOpenFile() const;
+    OsFileLockSlot* FindSlot(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
+    void ReleasePrintfBuffer();
+};
