@@ -38,43 +38,53 @@ COsCfg::~COsCfg()
     if (g_poscfg == this) g_poscfg = nullptr;
 }
 
+bool COsCfg::HasImpl() const
+{
+    if (m_poscfgimpl) return true;
+    OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
+    return false;
+}
+
 void COsCfg::SetDefaults()
 {
-    if (!m_poscfgimpl)
-    {
-        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
-        return;
-    }
+    if (!HasImpl()) return;
     // The built-in defaults, the folder resolution and the INI file fill the
     // store here once the modules that provide them are part of the library.
 }
 
 const char* COsCfg::Get(int32_t a_lSection, int32_t a_lTag)
 {
-    if (!m_poscfgimpl)
-    {
-        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
-        return nullptr;
-    }
+    if (!HasImpl()) return nullptr;
     return m_poscfgimpl->Get(a_lSection, a_lTag);
 }
 
 EOSSTS COsCfg::Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue)
 {
-    if (!m_poscfgimpl)
-    {
-        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
-        return OS_STS_FAILURE;
-    }
+    if (!HasImpl()) return OS_STS_FAILURE;
     return m_poscfgimpl->Set(a_lSection, a_lTag, a_szValue);
 }
 
 const OsCfgEnv* COsCfg::GetEnvironment()
 {
-    if (!m_poscfgimpl)
-    {
-        OSLOG(OS_LOG_WARNING, "m_poscfgimpl is null...");
-        return nullptr;
-    }
+    if (!HasImpl()) return nullptr;
     return m_poscfgimpl->GetEnvironment();
+}
+
+EOSSTS COsCfg::ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
+                          int32_t a_lOutSize)
+{
+    if (!HasImpl()) return OS_STS_FAILURE;
+    return m_poscfgimpl->ProfileGet(a_szFile, a_szSection, a_szKey, a_szOut, a_lOutSize);
+}
+
+EOSSTS COsCfg::ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue)
+{
+    if (!HasImpl()) return OS_STS_FAILURE;
+    return m_poscfgimpl->ProfileSet(a_szFile, a_szSection, a_szKey, a_szValue);
+}
+
+EOSSTS COsCfg::ProfileWrite(const char* a_szFile)
+{
+    if (!HasImpl()) return OS_STS_FAILURE;
+    return m_poscfgimpl->ProfileWrite(a_szFile);
 }

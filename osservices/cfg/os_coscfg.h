@@ -238,6 +238,12 @@ public:
 
     const OsCfgEnv* GetEnvironment();
 
+    // The process-wide profile cache, reached through the configuration.
+    EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
+                      int32_t a_lOutSize);
+    EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+    EOSSTS ProfileWrite(const char* a_szFile);
+
     const char* m_apszItem[OS_CFG_SECTIONS + 1][OS_CFG_TAGS + 1];
     char m_szHomeDirectory[OS_PATH_SIZE];
     char m_szRootCommonDirectory[OS_PATH_SIZE];
@@ -313,8 +319,15 @@ public:
     const char* Get(int32_t a_lSection, int32_t a_lTag);
     EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
     const OsCfgEnv* GetEnvironment();
+    EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
+                      int32_t a_lOutSize);
+    EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+    EOSSTS ProfileWrite(const char* a_szFile);
 
     COsCfgImpl* m_poscfgimpl;
+
+private:
+    bool HasImpl() const;   // logs when there is no implementation
 };
 
 extern COsCfg* g_poscfg;   // null before the start, after the stop, or when creation failed

@@ -2,6 +2,7 @@
 // order, the log-owner decision and the service-arguments document.
 #include "os_coscfg_env.h"
 #include "os_coscfg_platform.h"
+#include "os_coscfg_profile.h"
 #include "os_coscfg_registration.h"
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
@@ -253,6 +254,7 @@ void OsServicesStop()
     if (s_osstartinfo.m_bLogOwner) SetEnv(s_szArgumentsVariable, nullptr);
 
     ResetStartInfo();
+    OsProfileReset();
     OsPlatformReset();
     s_szArguments[0] = 0;
     s_szChildLogPath[0] = 0;

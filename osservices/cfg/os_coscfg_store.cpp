@@ -1,5 +1,6 @@
 // COsCfgImpl: the (section, tag) store, its local items and its lifetime.
 #include "os_coscfg.h"
+#include "os_coscfg_profile.h"
 #include "os_cosstring.h"
 
 #include <cstring>
@@ -50,7 +51,25 @@ COsCfgImpl::COsCfgImpl(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity)
 
 COsCfgImpl::~COsCfgImpl()
 {
+    // Unsaved profile changes are dropped with the cache.
+    OsProfileFreeAll();
     ReleaseEnvironment();
+}
+
+EOSSTS COsCfgImpl::ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
+                              int32_t a_lOutSize)
+{
+    return OsProfileGet(a_szFile, a_szSection, a_szKey, a_szOut, a_lOutSize);
+}
+
+EOSSTS COsCfgImpl::ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue)
+{
+    return OsProfileSet(a_szFile, a_szSection, a_szKey, a_szValue);
+}
+
+EOSSTS COsCfgImpl::ProfileWrite(const char* a_szFile)
+{
+    return OsProfileWrite(a_szFile);
 }
 
 const char** COsCfgImpl::FindItem(int32_t a_lSection, int32_t a_lTag) const

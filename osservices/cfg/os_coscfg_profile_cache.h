@@ -1,0 +1,44 @@
+// The slots of the profile cache and the operations the engine's files share.
+#pragma once
+
+#include "os_coscfg_profile.h"
+
+struct OsProfileSlot
+{
+    int32_t m_lDirty;
+    int64_t m_llWriteTime;   // the file's last-write time when it was loaded or written
+    char m_szPath[OS_PATH_SIZE];
+    char m_achData[OS_PROFILE_DATASIZE + 4];   // lines, each ended by a zero byte; zeros after
+};
+
+extern OsProfileSlot* s_aoscfgprofile[OS_PROFILE_SLOTS];
+extern OsSpinWord s_lProfileLock;
+
+// Holds the profile lock for one operation.
+class OsProfileLock
+{
+public:
+    OsProfileLock() { OsSpinLock(&s_lProfileLock); }
+    ~OsProfileLock() { OsSpinUnlock(&s_lProfileLock); }
+    OsProfileLock(const OsProfileLock&) = delete;
+    OsProfileLock& operator=(const OsProfileLock&) = delete;
+};
+
+// The slot index of the file, or of the first free slot; OS_PROFILE_SLOTS when
+// all are held by other files. a_szPath receives the normalised path.
+int OsProfileFindSlot(const char* a_szFile, char (&a_szPath)[OS_PATH_SIZE]);
+
+// Lines of a slot's data: the first line, the next one, and the end of the data.
+inline char* OsProfileFirstLine(OsProfileSlot* a_pslot) { return a_pslot->m_achData; }
+char* OsProfileNextLine(char* a_pszLine);
+char* OsProfileDataEnd(OsProfileSlot* a_pslot);
+
+bool OsProfileIsHeader(const char* a_szLine, const char* a_szSection);
+bool OsProfileIsKeyOf(const char* a_szLine, const char* a_szKey);
+char* OsProfileFindSection(OsProfileSlot* a_pslot, const char* a_szSection);
+
+// Writes a slot back to its file (the lock is held by the caller).
+EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot);
+// The last-write time of a file, or 0 when it cannot be read.
+int64_t OsProfileFileTime(const char* a_szPath);
+HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DWORD a_dwDisposition);

@@ -1,0 +1,186 @@
+// Changing cached profiles and writing them back.
+#include "os_coscfg_profile_cache.h"
+#include "os_cosfile.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+// Opens a gap of a_sizetBytes at a_pszAt by moving the rest of the data up;
+// false, changing nothing, when the data would no longer fit the buffer.
+bool OpenGap(OsProfileSlot* a_pslot, char* a_pszAt, size_t a_sizetBytes)
+{
+    char* pszEnd = OsProfileDataEnd(a_pslot);
+    if (static_cast<size_t>(pszEnd - a_pslot->m_achData) + a_sizetBytes > static_cast<size_t>(OS_PROFILE_DATASIZE))
+        return false;
+    memmove(a_pszAt + a_sizetBytes, a_pszAt, static_cast<size_t>(pszEnd - a_pszAt));
+    return true;
+}
+
+// Inserts one line (with its zero byte) at a_pszAt.
+bool InsertLine(OsProfileSlot* a_pslot, char* a_pszAt, const char* a_szFirst, const char* a_szSecond,
+                const char* a_szThird)
+{
+    size_t sizetFirst = strlen(a_szFirst);
+    size_t sizetSecond = strlen(a_szSecond);
+    size_t sizetThird = strlen(a_szThird);
+    size_t sizetLine = sizetFirst + sizetSecond + sizetThird + 1;
+    if (!OpenGap(a_pslot, a_pszAt, sizetLine)) return false;
+    memcpy(a_pszAt, a_szFirst, sizetFirst);
+    memcpy(a_pszAt + sizetFirst, a_szSecond, sizetSecond);
+    memcpy(a_pszAt + sizetFirst + sizetSecond, a_szThird, sizetThird);
+    a_pszAt[sizetLine - 1] = 0;
+    return true;
+}
+
+// Replaces the value of a key line; the following lines move to follow it.
+bool ReplaceValue(OsProfileSlot* a_pslot, char* a_pszLine, const char* a_szKey, const char* a_szValue)
+{
+    char* pszValue = a_pszLine + strlen(a_szKey) + 1;
+    size_t sizetOld = strlen(pszValue);
+    size_t sizetNew = strlen(a_szValue);
+    char* pszEnd = OsProfileDataEnd(a_pslot);
+    size_t sizetUsed = static_cast<size_t>(pszEnd - a_pslot->m_achData);
+    if (sizetNew > sizetOld && sizetUsed + (sizetNew - sizetOld) > static_cast<size_t>(OS_PROFILE_DATASIZE)) return false;
+    char* pszRest = pszValue + sizetOld;   // the value's zero byte and what follows
+    memmove(pszValue + sizetNew, pszRest, static_cast<size_t>(pszEnd - pszRest));
+    memcpy(pszValue, a_szValue, sizetNew);
+    if (sizetNew < sizetOld) memset(pszEnd - (sizetOld - sizetNew), 0, sizetOld - sizetNew);
+    return true;
+}
+
+// Sets the key within a section whose header line is a_pszHeader.
+bool SetInSection(OsProfileSlot* a_pslot, char* a_pszHeader, const char* a_szKey, const char* a_szValue)
+{
+    char* pszLastKey = a_pszHeader;
+    char* psz = OsProfileNextLine(a_pszHeader);
+    for (; *psz && *psz != '['; psz = OsProfileNextLine(psz))
+    {
+        if (OsProfileIsKeyOf(psz, a_szKey)) return ReplaceValue(a_pslot, psz, a_szKey, a_szValue);
+        if (psz[0] != ';' && strchr(psz, '=')) pszLastKey = psz;
+    }
+    char* pszAt = *psz ? OsProfileNextLine(pszLastKey) : psz;
+    return InsertLine(a_pslot, pszAt, a_szKey, "=", a_szValue);
+}
+
+bool AppendSection(OsProfileSlot* a_pslot, const char* a_szSection, const char* a_szKey, const char* a_szValue)
+{
+    char* pszEnd = OsProfileDataEnd(a_pslot);
+    size_t sizetNeeded = strlen(a_szSection) + 3 + strlen(a_szKey) + strlen(a_szValue) + 2;
+    if (static_cast<size_t>(pszEnd - a_pslot->m_achData) + sizetNeeded > static_cast<size_t>(OS_PROFILE_DATASIZE))
+        return false;
+    InsertLine(a_pslot, pszEnd, "[", a_szSection, "]");
+    return InsertLine(a_pslot, OsProfileNextLine(pszEnd), a_szKey, "=", a_szValue);
+}
+
+bool IsKeyLine(const char* a_szLine)
+{
+    return a_szLine[0] != ';' && strchr(a_szLine, '=') != nullptr;
+}
+
+bool WriteText(HANDLE a_hfile, const char* a_szText, size_t a_sizetBytes)
+{
+    DWORD dwWritten = 0;
+    return WriteFile(a_hfile, a_szText, static_cast<DWORD>(a_sizetBytes), &dwWritten, nullptr) &&
+           dwWritten == a_sizetBytes;
+}
+}  // namespace
+
+EOSSTS OsProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue)
+{
+    if (!a_szFile || !a_szSection || !a_szKey || !a_szValue) return OS_STS_FAILURE;
+    char szPath[OS_PATH_SIZE];
+    int iSlot = OS_PROFILE_SLOTS;
+    {
+        OsProfileLock lock;
+        iSlot = OsProfileFindSlot(a_szFile, szPath);
+    }
+    if (iSlot == OS_PROFILE_SLOTS || !s_aoscfgprofile[iSlot])
+    {
+        char szScratch[OS_PATH_SIZE];
+        OsProfileGet(a_szFile, "???", "???", szScratch, sizeof(szScratch));
+    }
+
+    OsProfileLock lock;
+    iSlot = OsProfileFindSlot(a_szFile, szPath);
+    if (iSlot == OS_PROFILE_SLOTS || !s_aoscfgprofile[iSlot])
+    {
+        OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", a_szFile);
+        return OS_STS_FAILURE;
+    }
+    OsProfileSlot* pslot = s_aoscfgprofile[iSlot];
+    char* pszHeader = OsProfileFindSection(pslot, a_szSection);
+    if (pszHeader && !a_szKey[0])
+    {
+        OSLOG(OS_LOG_ERROR, "bad key...<%s>", a_szFile);
+        return OS_STS_FAILURE;
+    }
+    bool bSet = pszHeader ? SetInSection(pslot, pszHeader, a_szKey, a_szValue)
+                          : AppendSection(pslot, a_szSection, a_szKey, a_szValue);
+    if (!bSet) return OS_STS_FAILURE;   // the data would not fit: the copy is unchanged
+    pslot->m_lDirty = 1;
+    return OS_STS_SUCCESS;
+}
+
+EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
+{
+    HANDLE hfile = OsProfileOpen(a_pslot->m_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 CREATE_ALWAYS);
+    if (hfile == INVALID_HANDLE_VALUE)
+    {
+        OSLOG_DEBUG("Could not truncate the file, it might be readonly...<%s>", a_pslot->m_szPath);
+        SetLastError(0);
+        return OS_STS_FAILURE;
+    }
+    // An empty line goes before any other line that follows a key line, and
+    // between section headers that follow one another.
+    int iHeaders = 0;
+    bool bBlankPending = false;
+    bool bWritten = true;
+    for (char* psz = OsProfileFirstLine(a_pslot); *psz && bWritten; psz = OsProfileNextLine(psz))
+    {
+        bool bKey = IsKeyLine(psz);
+        if (psz[0] == '[') ++iHeaders;
+        if (iHeaders > 1)
+        {
+            bKey = false;
+            bBlankPending = true;
+        }
+        if (!bKey && bBlankPending)
+        {
+            iHeaders = psz[0] == '[' ? 1 : 0;
+            bBlankPending = false;
+            bWritten = WriteText(hfile, "\r\n", 2);
+        }
+        bWritten = bWritten && WriteText(hfile, psz, strlen(psz)) && WriteText(hfile, "\r\n", 2);
+        bBlankPending = bBlankPending || bKey;
+    }
+    CloseHandle(hfile);
+    if (!bWritten) return OS_STS_FAILURE;
+    a_pslot->m_lDirty = 0;
+    // Our own write is no change from elsewhere: the next read must not reload over later sets.
+    a_pslot->m_llWriteTime = OsProfileFileTime(a_pslot->m_szPath);
+    return OS_STS_SUCCESS;
+}
+
+EOSSTS OsProfileWrite(const char* a_szFile)
+{
+    if (!a_szFile) return OS_STS_FAILURE;
+    OSLOG_DEBUG("trying to write profile...<%s>", a_szFile);
+    OsProfileLock lock;
+    char szPath[OS_PATH_SIZE];
+    OsFilePathCopy(szPath, sizeof(szPath), a_szFile);
+    OsProfileSlot* pslot = nullptr;
+    for (OsProfileSlot* pcandidate : s_aoscfgprofile)
+        if (!pslot && pcandidate && _stricmp(pcandidate->m_szPath, szPath) == 0) pslot = pcandidate;
+    if (!pslot)
+    {
+        OSLOG(OS_LOG_ERROR, "s_aoscfgprofile is full...sorry...<%s>", a_szFile);
+        return OS_STS_FAILURE;
+    }
+    if (!pslot->m_lDirty) return OS_STS_SUCCESS;
+    if (OsProfileWriteSlot(pslot) != OS_STS_SUCCESS) return OS_STS_FAILURE;
+    OSLOG_DEBUG("profile successfully written...<%s>", a_szFile);
+    return OS_STS_SUCCESS;
+}
