@@ -99,6 +99,9 @@ void OsLogPrint(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, cons
 // True while a logger exists and its level value is non-zero.
 bool OsLogDebugOn();
 
+// The logger's log file path; empty without a logger.
+void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
+
 #define OSLOG(level, ...)                                         \
     do {                                                          \
         if (g_poslog) OsLogPrint(OS_HERE, (level), __VA_ARGS__);  \

@@ -45,13 +45,6 @@ bool COsCfg::HasImpl() const
     return false;
 }
 
-void COsCfg::SetDefaults()
-{
-    if (!HasImpl()) return;
-    // The built-in defaults, the folder resolution and the INI file fill the
-    // store here once the modules that provide them are part of the library.
-}
-
 const char* COsCfg::Get(int32_t a_lSection, int32_t a_lTag)
 {
     if (!HasImpl()) return nullptr;

@@ -238,6 +238,25 @@ public:
 
     const OsCfgEnv* GetEnvironment();
 
+    // The product folder tree of the process: computed into the folder fields
+    // and created. 0, or 1 when the entity, the module path or the shell
+    // folder query does not allow it.
+    EOSSTS ResolveDirectories();
+    // The query form: only the product base folder, the family name and
+    // (when asked) the name of the folder above the module's folder.
+    EOSSTS ResolveDirectories(char* a_szBase, int32_t a_lBaseSize, char* a_szFamily, int32_t a_lFamilySize,
+                              char* a_szUpper, int32_t a_lUpperSize);
+    // The log owner's housekeeping: holds "log.lock" in this run's log
+    // folder and prunes old log folders that nobody holds.
+    void RunLogHousekeeping();
+
+    // The defaults: branding, folders, built-in values, the INI file, the
+    // values no file may override and the calling program.
+    void SetDefaults();
+    // Reads an INI file into a_szBuffer and stores its known keys; 0 loaded
+    // (or no path), 257 cannot be opened, 1 empty or too large.
+    EOSSTS LoadFile(const char* a_szPath, char* a_szBuffer);
+
     // The process-wide profile cache, reached through the configuration.
     EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
                       int32_t a_lOutSize);
@@ -301,6 +320,20 @@ public:
 
 private:
     const char** FindItem(int32_t a_lSection, int32_t a_lTag) const;
+    void FillTree(const char* a_szModule, const char* a_szFolder, const char* a_szHome, const char* a_szFamily);
+    void FillModelDirectoryReal(const char* a_szFolder, const char* a_szFamily);
+    void FillLogTree(bool a_bUtility);
+    void FillSettingsFiles(bool a_bUtility, bool a_bOrb);
+    void CreateTree(const char* a_szHome);
+    void Branding();
+    void ReadBrandResource();
+    void ApplyBrandElement(const char* a_szName, const char* a_szText);
+    void IdentifyCallingProgram();
+    void WriteBuiltInDefaults();
+    void ExposeResolvedValues();
+    void NameSettingsFile(int32_t a_lTag, char* a_szField, const char* a_szFile);
+    void StoreFileLines(char* a_szText);
+    void StoreKeyLine(char* a_szLine, int32_t a_lSection, int32_t a_lLocalSection);
     void ClearLocalItems();
     void ReleaseEnvironment();
 };

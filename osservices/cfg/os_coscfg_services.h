@@ -22,7 +22,19 @@ void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, cons
 // Puts the document into ORB_OSSERVICESARGUMENTS for what the process loads or starts.
 void ExportServiceArguments();
 
+// Sets up inherited logging for an interface a host program opens: a
+// document with "<interfaceopen>" (and optionally <callername>, <logging>,
+// <logginglevel>, <inherit>) starts a log run below the product's folders.
+void OsServicesOpenInterface(const char* a_szDocument);
+
 HMODULE GetApplicationModule();
+
+// The product base folder (OS_PATH_SIZE), the family name and, when asked,
+// the name of the folder above the module's folder, from a short-lived
+// configuration of a utility named a_szUniqueName.
+bool OsServicesQueryProductFolder(const char* a_szUniqueName, char* a_szBase, char* a_szFamily, int32_t a_lFamilySize,
+                                  char* a_szUpper, int32_t a_lUpperSize);
+void OsServicesBecomeLogOwner();
 
 // What the start read from the registration, the environment and the
 // inherited document: the settings it creates the process-wide objects with.

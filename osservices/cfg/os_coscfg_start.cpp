@@ -1,11 +1,13 @@
 // OsServicesStart and OsServicesStop: the process-wide objects in their fixed
 // order, the log-owner decision and the service-arguments document.
+#include "os_coscfg_defaults_table.h"
 #include "os_coscfg_env.h"
 #include "os_coscfg_platform.h"
 #include "os_coscfg_profile.h"
 #include "os_coscfg_registration.h"
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
+#include "os_cosfile.h"
 #include "os_coslocale.h"
 #include "os_cosmem.h"
 #include "os_cosstring.h"
@@ -82,6 +84,58 @@ void TakeCallersUniqueName()
     OsCfgReadElement(s_szArguments, "callersuniquename", s_osstartinfo.m_szCallersUniqueName, OS_SERVICES_NAMESIZE);
 }
 
+// The first utility of a chain starts the run below its product's base folder.
+void StartUtilityRun(const char* a_szBase, const char* a_szFamily)
+{
+    SetEnv("ORB_ISISIS", "1");
+    char szLogPath[OS_PATH_SIZE];
+    OsFilePathCopy(szLogPath, sizeof(szLogPath), a_szBase);
+    OsFilePathAppend(szLogPath, sizeof(szLogPath), a_szFamily);
+    OsFilePathAppend(szLogPath, sizeof(szLogPath), "zavu");
+    OsFilePathAppend(szLogPath, sizeof(szLogPath), "log");
+    BuildChildArguments(szLogPath, a_szFamily, "0");
+    ExportServiceArguments();
+}
+
+// A utility logs into its own folder below the run's log path.
+void TakeUtilityLogFile(const char* a_szFamily)
+{
+    char szModel[OS_PATH_SIZE] = "";
+    OsCfgReadLogElement(s_szArguments, "logmodel", szModel, sizeof(szModel));
+    char szLogPath[OS_PATH_SIZE];
+    if (!OsCfgReadLogElement(s_szArguments, "logpath", szLogPath, sizeof(szLogPath)))
+    {
+        s_osstartinfo.m_szLogFile[0] = 0;
+        return;
+    }
+    const char* szUnique = s_osstartinfo.m_szUniqueName;
+    char* szLogFile = s_osstartinfo.m_szLogFile;
+    SStrPrintf(szLogFile, OS_PATH_SIZE, "%s\\%s", szLogPath, szUnique);
+    OsFileCreateDirectory(szLogFile, nullptr);
+    const char* szSuffix = a_szFamily[0] ? a_szFamily : szModel;
+    SStrCatf(szLogFile, OS_PATH_SIZE, "\\%s%s%s.log", szUnique, szSuffix[0] ? "_" : "", szSuffix);
+}
+
+bool StartUtility()
+{
+    bool bInherited = s_szArguments[0] != 0;
+    s_osstartinfo.m_bLogOwner = !bInherited;
+    char szBase[OS_PATH_SIZE];
+    char szFamily[64];
+    if (!OsServicesQueryProductFolder("zavu", szBase, szFamily, sizeof(szFamily), nullptr, 0))
+    {
+        OSLOG(OS_LOG_ERROR, "SetDirectories failed...");
+        return false;
+    }
+    if (!bInherited) StartUtilityRun(szBase, szFamily);
+    TakeUtilityLogFile(szFamily);
+    char szLevel[32];
+    if (s_osstartinfo.m_lLevel == 0 && OsCfgReadElement(s_szArguments, "loglevel", szLevel, sizeof(szLevel)))
+        s_osstartinfo.m_lLevel = atoi(szLevel);
+    TakeCallersUniqueName();
+    return true;
+}
+
 // Decides who owns the log run; false when the start cannot go on.
 bool DecideLogOwner()
 {
@@ -96,12 +150,7 @@ bool DecideLogOwner()
             return true;
         case OS_CFGENTITY_UTILITY:
         case OS_CFGENTITY_APPUTILITY:
-            s_osstartinfo.m_bLogOwner = !s_szArguments[0];
-            // A utility logs below its product's base folder, which only the query
-            // form of the folder resolution can tell. That resolution is not part
-            // of the library yet, so the utility start fails as a failed query does.
-            OSLOG(OS_LOG_ERROR, "SetDirectories failed...");
-            return false;
+            return StartUtility();
         default:
             return true;
     }
@@ -158,6 +207,21 @@ void StoreLasting(int32_t a_lTag, const char* a_szValue, char* a_szStorage)
     g_poscfg->Set(OS_CFGSECTION_MAIN, a_lTag, a_szStorage);
 }
 }  // namespace
+
+bool OsServicesQueryProductFolder(const char* a_szUniqueName, char* a_szBase, char* a_szFamily, int32_t a_lFamilySize,
+                                  char* a_szUpper, int32_t a_lUpperSize)
+{
+    COsCfgImpl* pscratch = OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", a_szUniqueName, OS_CFGENTITY_UTILITY);
+    if (!pscratch) return false;
+    EOSSTS sts = pscratch->ResolveDirectories(a_szBase, OS_PATH_SIZE, a_szFamily, a_lFamilySize, a_szUpper, a_lUpperSize);
+    OsMemDelete(OS_HERE, pscratch);
+    return sts == OS_STS_SUCCESS;
+}
+
+void OsServicesBecomeLogOwner()
+{
+    s_osstartinfo.m_bLogOwner = true;
+}
 
 void OsServicesSetRegistration(const char* a_szRegistration)
 {
@@ -255,6 +319,7 @@ void OsServicesStop()
 
     ResetStartInfo();
     OsProfileReset();
+    OsCfgResetRizoZerud();
     OsPlatformReset();
     s_szArguments[0] = 0;
     s_szChildLogPath[0] = 0;

@@ -1,6 +1,7 @@
 // COsCfgImpl: the (section, tag) store, its local items and its lifetime.
 #include "os_coscfg.h"
 #include "os_coscfg_profile.h"
+#include "os_cosfile.h"
 #include "os_cosstring.h"
 
 #include <cstring>
@@ -54,6 +55,8 @@ COsCfgImpl::~COsCfgImpl()
     // Unsaved profile changes are dropped with the cache.
     OsProfileFreeAll();
     ReleaseEnvironment();
+    // Closing "log.lock" (created deleted-on-close) frees the run's log folder.
+    OsMemDelete(OS_HERE, m_posfileLogLock);
 }
 
 EOSSTS COsCfgImpl::ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,

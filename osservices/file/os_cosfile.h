@@ -55,6 +55,9 @@ void OsFilePathExe(char* a_szPath, int32_t a_lSize);
 // Normalises in place; the directory length is the position of the last
 // backslash (0 without one), the name what follows it. Both outputs optional.
 void OsFilePathSplit(char* a_szPath, int32_t* a_plDirectoryLength, char** a_pszName);
+// True for one plain folder or file name: not empty, not "." or "..", no
+// separators, drive colon, wildcards or characters no file name may hold.
+bool OsFilePathIsPlainName(const char* a_szName);
 EOSSTS OsFilePathAbsolute(char* a_szAbsolute, int32_t a_lSize, const char* a_szName);
 EOSSTS OsFileGetCurrentDirectory(char* a_szDirectory, int32_t a_lSize);
 EOSSTS OsFileSetCurrentDirectory(const char* a_szDirectory);

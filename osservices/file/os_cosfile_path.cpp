@@ -97,6 +97,16 @@ void OsFilePathSplit(char* a_szPath, int32_t* a_plDirectoryLength, char** a_pszN
     if (a_pszName) *a_pszName = pszSlash ? pszSlash + 1 : a_szPath;
 }
 
+bool OsFilePathIsPlainName(const char* a_szName)
+{
+    if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
+    for (const unsigned char* psz = reinterpret_cast<const unsigned char*>(a_szName); *psz; ++psz)
+    {
+        if (*psz < 32 || strchr("\\/:*?\"<>|", *psz)) return false;
+    }
+    return true;
+}
+
 EOSSTS OsFilePathAbsolute(char* a_szAbsolute, int32_t a_lSize, const char* a_szName)
 {
     if (!a_szAbsolute)

@@ -19,3 +19,8 @@ bool OsLogDebugOn()
 {
     return false;
 }
+
+void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize)
+{
+    if (a_szBuffer && a_lSize >= 1) a_szBuffer[0] = 0;
+}

@@ -1,11 +1,13 @@
 // Service start and stop: registration documents, inherited service arguments,
 // the log-owner decision and the document handed on to children.
 #include "os_coscfg_services.h"
+#include "os_cosfile.h"
 #include "os_coslocale.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,8 @@ std::string Variable(const char* a_szName)
 class ServicesStart : public testing::Test
 {
 protected:
+    ostest::TempFolder m_temp;
+    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
     ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
     ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
     ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
@@ -68,14 +72,16 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_EQ(OS_LANGUAGE_ENGLISH_USA, g_poslocale->GetLanguage());
     ASSERT_NE(nullptr, g_posmem);
     EXPECT_EQ(OS_MEM_METHOD_GLOBALALLOC, g_posmem->m_posmemimpl->pod.m_eosmemmethod);
-    // No log folder is configured yet and Debug reads as 0.
-    EXPECT_EQ(ThreeElementDocument("", 0, "prepfolders"), OsServicesGetArguments());
+    // The run's log folder and the level of Debug go to the children.
+    std::string strLog = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY);
+    EXPECT_EQ(0u, strLog.find(m_temp.Join("prepfolders\\prepfolders\\log.")));
+    EXPECT_EQ(ThreeElementDocument(strLog.c_str(), 0, "prepfolders"), OsServicesGetArguments());
     EXPECT_STREQ("", g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
     // The document is handed on only when a library or a child is started.
     EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS"));
 
     ExportServiceArguments();
-    EXPECT_EQ(ThreeElementDocument("", 0, "prepfolders"), Variable("ORB_OSSERVICESARGUMENTS"));
+    EXPECT_EQ(ThreeElementDocument(strLog.c_str(), 0, "prepfolders"), Variable("ORB_OSSERVICESARGUMENTS"));
 
     OsServicesStop();
     // The owner takes its document out of the environment again and everything is reset.
@@ -193,8 +199,13 @@ TEST_F(ServicesStart, EntityKinds)
 TEST_F(ServicesStart, DriverHandsOnItsModelFolder)
 {
     Start("<uniquename>drv</uniquename><entity>driver</entity>");
-    // No model folder is resolved yet: the form without a model is written.
-    EXPECT_EQ(ThreeElementDocument("", 0, "drv"), OsServicesGetArguments());
+    std::string strModel = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
+    ASSERT_FALSE(strModel.empty());
+    std::string strExpected = std::string("<arguments>\n\t<logpath>") +
+                              g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) + "</logpath>\n\t<logmodel>" +
+                              strModel + "</logmodel>\n\t<loglevel>0</loglevel>\n\t<callersuniquename>drv" +
+                              "</callersuniquename>\n</arguments>";
+    EXPECT_EQ(strExpected, OsServicesGetArguments());
     EXPECT_TRUE(Info().m_bLogOwner);
 }
 
@@ -279,7 +290,7 @@ TEST_F(ServicesStart, InheritFalseLeavesTheDocumentAlone)
     EXPECT_STREQ("", OsServicesGetArguments());
     BuildChildArguments("c:\\logs", "model", "3");
     EXPECT_STREQ("", OsServicesGetArguments());
-    EXPECT_STREQ("", g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
+    EXPECT_STREQ(g_poscfg->m_poscfgimpl->m_szLogDirectory, g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
 }
 
 TEST_F(ServicesStart, BuildChildArgumentsStoresPathAndModelUntilTheStop)
@@ -328,12 +339,75 @@ TEST_F(ServicesStart, ArgumentDocumentCarriesLocalItems)
     EXPECT_STREQ("blue", g_poscfg->Get(1001, 1001));
 }
 
-TEST_F(ServicesStart, UtilityCannotStartWithoutItsProductFolder)
+namespace
 {
+// The folder of this test program and the one above it, lower-cased.
+std::string ModuleFolderName(int a_iLevelsUp)
+{
+    char szExe[MAX_PATH];
+    GetModuleFileNameA(nullptr, szExe, MAX_PATH);
+    CharLowerA(szExe);
+    std::string strPath(szExe);
+    for (int i = 0; i <= a_iLevelsUp; ++i) strPath.resize(strPath.find_last_of('\\'));
+    return strPath.substr(strPath.find_last_of('\\') + 1);
+}
+}  // namespace
+
+TEST_F(ServicesStart, FirstUtilityStartsARunBelowItsProductFolder)
+{
+    ostest::EnvScope isisis("ORB_ISISIS", nullptr);
     Start("<uniquename>zavu</uniquename><entity>utility</entity>");
-    EXPECT_EQ(nullptr, g_poscfg);
     EXPECT_TRUE(Info().m_bLogOwner);
-    EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS"));
+    std::string strFamily = ModuleFolderName(0);
+    std::string strLogPath = m_temp.Join(strFamily + "\\zavu\\log");
+    EXPECT_EQ("1", Variable("ORB_ISISIS"));
+    EXPECT_EQ("<arguments>\n\t<logpath>" + strLogPath + "</logpath>\n\t<logmodel>" + strFamily +
+                  "</logmodel>\n\t<loglevel>0</loglevel>\n\t<callersuniquename>zavu</callersuniquename>\n</arguments>",
+              Variable("ORB_OSSERVICESARGUMENTS"));
+    EXPECT_EQ(strLogPath + "\\zavu\\zavu_" + strFamily + ".log", Info().m_szLogFile);
+    EXPECT_TRUE(ostest::PathExists(strLogPath + "\\zavu"));
+}
+
+TEST_F(ServicesStart, UtilityOfARunTakesItsLogPathLevelAndCaller)
+{
+    std::string strRun = m_temp.Join("run");
+    std::string strInherited = "<arguments>\n\t<logpath>" + strRun + "</logpath>\n\t<logmodel>m</logmodel>\n\t" +
+                               "<loglevel>6</loglevel>\n\t<callersuniquename>zavu</callersuniquename>\n</arguments>";
+    ostest::EnvScope inherited("ORB_OSSERVICESARGUMENTS", strInherited.c_str());
+    Start("<uniquename>helper_7</uniquename><entity>apputility</entity>");
+    EXPECT_FALSE(Info().m_bLogOwner);
+    EXPECT_EQ(6, Info().m_lLevel);
+    EXPECT_STREQ("zavu", Info().m_szCallersUniqueName);
+    EXPECT_EQ(strRun + "\\helper_7\\helper_7_" + ModuleFolderName(0) + ".log", Info().m_szLogFile);
+    EXPECT_TRUE(ostest::PathExists(strRun + "\\helper_7"));
+}
+
+TEST_F(ServicesStart, OpenInterfaceStartsARunForTheCaller)
+{
+    OsServicesOpenInterface("<callername>scan</callername>");
+    EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS")) << "not an interface document";
+
+    std::string strFolder = m_temp.Join(ModuleFolderName(1) + "\\" + ModuleFolderName(0) + "\\scan");
+    OsFileCreateDirectory(strFolder.c_str(), nullptr);
+    {
+        std::ofstream settings(strFolder + "\\const.ini", std::ios::binary);
+        settings << "[dsFiles]\r\nDebug=5\r\n";
+    }
+    OsServicesOpenInterface("<interfaceopen><callername>scan</callername><logging>on</logging>");
+    std::string strDocument = Variable("ORB_OSSERVICESARGUMENTS");
+    std::string strPrefix = "<arguments>\n\t<logpath>" + strFolder + "\\log.";
+    EXPECT_EQ(0u, strDocument.find(strPrefix)) << strDocument;
+    EXPECT_NE(std::string::npos, strDocument.find("</logpath>\n\t<logmodel>" + ModuleFolderName(0) +
+                                                  "</logmodel>\n\t<loglevel>5</loglevel>"));
+    EXPECT_TRUE(Info().m_bLogOwner);
+
+    // An inherited run stays in force unless the interface refuses it.
+    OsServicesOpenInterface("<interfaceopen><callername>other</callername>");
+    EXPECT_EQ(strDocument, Variable("ORB_OSSERVICESARGUMENTS"));
+    OsServicesOpenInterface("<interfaceopen><callername>..\\escape</callername><inherit>FALSE</inherit>");
+    std::string strRefused = Variable("ORB_OSSERVICESARGUMENTS");
+    EXPECT_NE(strDocument, strRefused);
+    EXPECT_EQ(std::string::npos, strRefused.find("escape")) << "a caller name is only ever one plain folder";
 }
 
 TEST_F(ServicesStart, StopRemovesTheOwnersEmptyLogFolderOnly)

@@ -1,0 +1,359 @@
+// ResolveDirectories: the product folder tree of the running process.
+#include "os_coscfg.h"
+#include "os_coscfg_env.h"
+#include "os_coscfg_security.h"
+#include "os_coscfg_services.h"
+#include "os_cosfile.h"
+#include "os_coslocale.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+const int CSIDL_COMMONAPPDATA_ID = 35;
+const int CSIDL_COMMONDESKTOP_ID = 25;
+
+bool IsUtility(EOSCFGENTITY a_eoscfgentity)
+{
+    return a_eoscfgentity == OS_CFGENTITY_UTILITY || a_eoscfgentity == OS_CFGENTITY_APPUTILITY;
+}
+
+// Cuts the last component off a path; false when it holds no backslash.
+bool CutLast(char* a_szPath)
+{
+    char* pszSlash = strrchr(a_szPath, '\\');
+    if (!pszSlash) return false;
+    *pszSlash = 0;
+    return true;
+}
+
+const char* LastComponent(const char* a_szPath)
+{
+    const char* pszSlash = strrchr(a_szPath, '\\');
+    return pszSlash ? pszSlash + 1 : a_szPath;
+}
+
+// M: the application module's full path, absolute and lower-cased; F: its folder.
+void ModulePaths(char (&a_szModule)[OS_PATH_SIZE], char (&a_szFolder)[OS_PATH_SIZE])
+{
+    wchar_t wszModule[OS_PATH_SIZE] = L"";
+    GetModuleFileNameW(GetApplicationModule(), wszModule, OS_PATH_SIZE);
+    wszModule[OS_PATH_SIZE - 1] = 0;
+    CharLowerBuffW(wszModule, static_cast<DWORD>(wcslen(wszModule)));
+    char szModule[OS_PATH_SIZE] = "";
+    COsLocale::CopyUtf8FromUnicode(szModule, sizeof(szModule), wszModule);
+    if (OsFilePathAbsolute(a_szModule, OS_PATH_SIZE, szModule) != OS_STS_SUCCESS)
+        OsFilePathCopy(a_szModule, OS_PATH_SIZE, szModule);
+    SStrCpy(a_szFolder, OS_PATH_SIZE, a_szModule);
+    CutLast(a_szFolder);
+}
+
+// One shell folder through the shell folder library, loaded for this query only.
+EOSSTS ShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
+{
+    typedef HRESULT(WINAPI * PFNGETFOLDERPATHW)(HWND, int, HANDLE, DWORD, LPWSTR);
+    a_szFolder[0] = 0;
+    HMODULE hshfolder = LoadLibraryA("shfolder.dll");
+    if (!hshfolder)
+    {
+        OSLOG(OS_LOG_WARNING, "LoadLibrary failed...");
+        return OS_STS_FAILURE;
+    }
+    // The wide query keeps non-ASCII folder names intact in UTF-8.
+    PFNGETFOLDERPATHW pfn =
+        reinterpret_cast<PFNGETFOLDERPATHW>(reinterpret_cast<void*>(GetProcAddress(hshfolder, "SHGetFolderPathW")));
+    wchar_t wszFolder[OS_PATH_SIZE] = L"";
+    if (pfn && SUCCEEDED(pfn(nullptr, a_iCsidl, nullptr, 0, wszFolder)))
+        COsLocale::CopyUtf8FromUnicode(a_szFolder, OS_PATH_SIZE, wszFolder);
+    FreeLibrary(hshfolder);
+    return OS_STS_SUCCESS;
+}
+
+// A: ORB_SHGETFOLDERPATH when set, else the common application-data folder.
+EOSSTS CommonDataFolder(char (&a_szFolder)[OS_PATH_SIZE], bool* a_pbFromShell)
+{
+    GetEnv("ORB_SHGETFOLDERPATH", "", OS_PATH_SIZE, a_szFolder);
+    *a_pbFromShell = a_szFolder[0] == 0;
+    return *a_pbFromShell ? ShellFolder(CSIDL_COMMONAPPDATA_ID, a_szFolder) : OS_STS_SUCCESS;
+}
+
+// H: the common data folder, moved under the override root when there is one,
+// with the company folder below it when the folder came from the shell.
+void HomeBase(const char* a_szCommonData, bool a_bFromShell, const char* a_szRoot, const char* a_szCompany,
+              char (&a_szHome)[OS_PATH_SIZE])
+{
+    if (a_szRoot[0])
+    {
+        OsFilePathCopy(a_szHome, OS_PATH_SIZE, a_szRoot);
+        OsFilePathAppend(a_szHome, OS_PATH_SIZE, strlen(a_szCommonData) > 2 ? a_szCommonData + 2 : "");
+    }
+    else
+    {
+        OsFilePathCopy(a_szHome, OS_PATH_SIZE, a_szCommonData);
+    }
+    if (a_bFromShell) OsFilePathAppend(a_szHome, OS_PATH_SIZE, a_szCompany);
+}
+
+// R: the root of the override file next to the program, or of ORB_OVERRIDEINI.
+void OverrideRoot(COsCfgImpl* a_pimpl, const char* a_szModule, char (&a_szRoot)[OS_PATH_SIZE])
+{
+    char szOverride[OS_PATH_SIZE];
+    SStrCpy(szOverride, sizeof(szOverride), a_szModule);
+    char* pszDot = strrchr(szOverride, '.');
+    if (pszDot && pszDot > strrchr(szOverride, '\\')) *pszDot = 0;
+    SStrCat(szOverride, sizeof(szOverride), "_override.ini");
+    if (a_pimpl->ProfileGet(szOverride, "main", "root", a_szRoot, OS_PATH_SIZE) == OS_STS_SUCCESS)
+    {
+        OsFilePathNormalize(a_szRoot, '\\');
+        SetEnv("ORB_OVERRIDEINI", szOverride);
+        return;
+    }
+    char szVariable[OS_PATH_SIZE];
+    GetEnv("ORB_OVERRIDEINI", "", sizeof(szVariable), szVariable);
+    a_szRoot[0] = 0;
+    if (szVariable[0] && a_pimpl->ProfileGet(szVariable, "main", "root", a_szRoot, OS_PATH_SIZE) == OS_STS_SUCCESS)
+        OsFilePathNormalize(a_szRoot, '\\');
+}
+
+// The logger's log file path without its file name (utilities log where their caller said).
+void LogFolderOfLogger(char (&a_szFolder)[OS_PATH_SIZE])
+{
+    OsLogGetFilename(a_szFolder, OS_PATH_SIZE);
+    CutLast(a_szFolder);
+}
+
+// N for the entity; false (logged) when it cannot be had.
+bool FamilyName(const COsCfgImpl& a_impl, const char* a_szFolder, char (&a_szFamily)[64])
+{
+    switch (a_impl.m_eoscfgentity)
+    {
+        case OS_CFGENTITY_APPLICATION:
+        case OS_CFGENTITY_DLL:
+            SStrCpy(a_szFamily, sizeof(a_szFamily), a_impl.m_szUniqueName);
+            return true;
+        case OS_CFGENTITY_DRIVER:
+            if (!strchr(a_szFolder, '\\'))
+            {
+                OSLOG(OS_LOG_WARNING, "OsFilePathSplit failed...<%s>", a_szFolder);
+                return false;
+            }
+            SStrCpy(a_szFamily, sizeof(a_szFamily), LastComponent(a_szFolder));
+            return true;
+        case OS_CFGENTITY_UTILITY:
+        case OS_CFGENTITY_APPUTILITY:
+        {
+            char szPath[OS_PATH_SIZE];
+            OsLogGetFilename(szPath, sizeof(szPath));
+            for (int i = 0; i < 4; ++i)
+            {
+                if (!CutLast(szPath))
+                {
+                    OSLOG(OS_LOG_WARNING, "slash not found...<%s>", szPath);
+                    return false;
+                }
+            }
+            SStrCpy(a_szFamily, sizeof(a_szFamily), LastComponent(szPath));
+            return true;
+        }
+        default:
+            OSLOG(OS_LOG_WARNING, "Unsupported m_eoscfgentity...%d", static_cast<int>(a_impl.m_eoscfgentity));
+            return false;
+    }
+}
+
+void Join(char (&a_szDest)[OS_PATH_SIZE], const char* a_szBase, const char* a_szName)
+{
+    OsFilePathCopy(a_szDest, OS_PATH_SIZE, a_szBase);
+    OsFilePathAppend(a_szDest, OS_PATH_SIZE, a_szName);
+}
+}  // namespace
+
+EOSSTS COsCfgImpl::ResolveDirectories(char* a_szBase, int32_t a_lBaseSize, char* a_szFamily, int32_t a_lFamilySize,
+                                      char* a_szUpper, int32_t a_lUpperSize)
+{
+    char szModule[OS_PATH_SIZE];
+    char szName[OS_PATH_SIZE];
+    ModulePaths(szModule, szName);
+    size_t sizetLength = strlen(szName);
+    if (sizetLength && szName[sizetLength - 1] == '\\') szName[sizetLength - 1] = 0;
+    if (!strchr(szName, '\\'))
+    {
+        OSLOG(OS_LOG_WARNING, "slash not found...<%s>", szName);
+        return OS_STS_FAILURE;
+    }
+    // A driver kept in a "lib" folder takes its family from the folder above.
+    if (_stricmp(LastComponent(szName), "lib") == 0) CutLast(szName);
+    char szFamily[64];
+    SStrCpy(szFamily, sizeof(szFamily), LastComponent(szName));
+    if (a_szFamily) SStrCpy(a_szFamily, a_lFamilySize, szFamily);
+    if (a_szUpper)
+    {
+        if (!CutLast(szName) || !strchr(szName, '\\'))
+        {
+            OSLOG(OS_LOG_WARNING, "slash not found...<%s>", szName);
+            return OS_STS_FAILURE;
+        }
+        SStrCpy(a_szUpper, a_lUpperSize, LastComponent(szName));
+    }
+
+    char szCommonData[OS_PATH_SIZE];
+    bool bFromShell = false;
+    if (CommonDataFolder(szCommonData, &bFromShell) != OS_STS_SUCCESS) return OS_STS_FAILURE;
+    char szHome[OS_PATH_SIZE];
+    HomeBase(szCommonData, bFromShell, "", m_szCompanyDirectory, szHome);
+    if (a_szBase) SStrCpy(a_szBase, a_lBaseSize, szHome);
+    return OS_STS_SUCCESS;
+}
+
+EOSSTS COsCfgImpl::ResolveDirectories()
+{
+    char szModule[OS_PATH_SIZE];
+    char szFolder[OS_PATH_SIZE];
+    ModulePaths(szModule, szFolder);
+    char szRoot[OS_PATH_SIZE];
+    OverrideRoot(this, szModule, szRoot);
+    char szFamily[64];
+    if (!FamilyName(*this, szFolder, szFamily)) return OS_STS_FAILURE;
+
+    char szCommonData[OS_PATH_SIZE];
+    bool bFromShell = false;
+    if (CommonDataFolder(szCommonData, &bFromShell) != OS_STS_SUCCESS) return OS_STS_FAILURE;
+    char szHome[OS_PATH_SIZE];
+    HomeBase(szCommonData, bFromShell, szRoot, m_szCompanyDirectory, szHome);
+
+    char szSystem[OS_PATH_SIZE] = "";
+    wchar_t wszSystem[OS_PATH_SIZE] = L"";
+    GetSystemDirectoryW(wszSystem, OS_PATH_SIZE);
+    COsLocale::CopyUtf8FromUnicode(szSystem, sizeof(szSystem), wszSystem);
+    if (szRoot[0]) Join(m_szSystemDirectory, szRoot, strlen(szSystem) > 2 ? szSystem + 2 : "");
+    else OsFilePathCopy(m_szSystemDirectory, OS_PATH_SIZE, szSystem);
+    OsFilePathAppend(m_szSystemDirectory, OS_PATH_SIZE, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "tarvo");
+
+    OsTimeRecord now;
+    OsTimeGetUtc(&now);
+    OsTimeStamp(&now, m_szLogTimeStamp, OS_PATH_SIZE);
+
+    char szDesktop[OS_PATH_SIZE];
+    if (ShellFolder(CSIDL_COMMONDESKTOP_ID, szDesktop) != OS_STS_SUCCESS) return OS_STS_FAILURE;
+    OsFilePathCopy(m_szDesktopDirectory, OS_PATH_SIZE, szDesktop);
+
+    FillTree(szModule, szFolder, szHome, szFamily);
+    CreateTree(szHome);
+    return OS_STS_SUCCESS;
+}
+
+void COsCfgImpl::FillTree(const char* a_szModule, const char* a_szFolder, const char* a_szHome, const char* a_szFamily)
+{
+    bool bUtility = IsUtility(m_eoscfgentity);
+    bool bOrb = strcmp(m_szUniqueName, "orb") == 0;
+    SStrCpy(m_szHomeDirectory, OS_PATH_SIZE, a_szFolder);
+    Join(m_szRootCommonDirectory, a_szHome, "common");
+    Join(m_szCommonDirectory, a_szHome, a_szFamily);
+    Join(m_szUserRootDirectory, a_szHome, a_szFamily);
+    if (bUtility)
+    {
+        // A utility's common folder is named after the part of its name before "_".
+        OsFilePathAppend(m_szCommonDirectory, OS_PATH_SIZE, m_szUniqueName);
+        char* pszUnderscore = strchr(const_cast<char*>(LastComponent(m_szCommonDirectory)), '_');
+        if (pszUnderscore) *pszUnderscore = 0;
+        LogFolderOfLogger(m_szUserDirectory);
+    }
+    else
+    {
+        OsFilePathAppend(m_szCommonDirectory, OS_PATH_SIZE, "common");
+        Join(m_szUserDirectory, m_szUserRootDirectory, bOrb ? "twain" : m_szUniqueName);
+    }
+    SStrCpy(m_szModelDirectory, OS_PATH_SIZE, a_szFamily);
+    FillModelDirectoryReal(a_szFolder, a_szFamily);
+
+    wchar_t wszWindows[OS_PATH_SIZE] = L"";
+    GetWindowsDirectoryW(wszWindows, OS_PATH_SIZE);
+    char szWindows[OS_PATH_SIZE] = "";
+    COsLocale::CopyUtf8FromUnicode(szWindows, sizeof(szWindows), wszWindows);
+    Join(m_szMultimediaDirectory, szWindows, "media");
+    SStrCpy(m_szLibraryPath, OS_PATH_SIZE, a_szModule);
+    m_szLibraryName = const_cast<char*>(LastComponent(m_szLibraryPath));
+
+    FillLogTree(bUtility);
+    FillSettingsFiles(bUtility, bOrb);
+}
+
+void COsCfgImpl::FillModelDirectoryReal(const char* a_szFolder, const char* a_szFamily)
+{
+    char szParent[OS_PATH_SIZE];
+    switch (m_eoscfgentity)
+    {
+        case OS_CFGENTITY_DRIVER:
+            SStrCpy(m_szModelDirectoryReal, OS_PATH_SIZE, LastComponent(a_szFolder));
+            break;
+        case OS_CFGENTITY_UTILITY:
+        case OS_CFGENTITY_APPUTILITY:
+            SStrCpy(szParent, sizeof(szParent), a_szFolder);
+            CutLast(szParent);
+            SStrCpy(m_szModelDirectoryReal, OS_PATH_SIZE, LastComponent(szParent));
+            break;
+        default:
+            SStrCpy(m_szModelDirectoryReal, OS_PATH_SIZE, a_szFamily);
+            break;
+    }
+}
+
+void COsCfgImpl::FillLogTree(bool a_bUtility)
+{
+    char szTools[OS_PATH_SIZE];
+    if (a_bUtility)
+    {
+        LogFolderOfLogger(m_szLogDirectory);
+        SStrCpy(szTools, sizeof(szTools), m_szLogDirectory);
+        CutLast(szTools);
+    }
+    else
+    {
+        char szName[OS_PATH_SIZE];
+        SStrPrintf(szName, sizeof(szName), "log.%s", m_szLogTimeStamp);
+        Join(m_szLogDirectory, m_szUserDirectory, szName);
+        SStrCpy(szTools, sizeof(szTools), m_szLogDirectory);
+    }
+    Join(m_szTmpDirectory, m_szLogDirectory, "tmp");
+    Join(m_szFwDirectory, szTools, "firmware");
+    Join(m_szPelkoDirectory, szTools, "pelko");
+    Join(m_szUiDirectory, szTools, "ui");
+    SStrCpy(m_szDriverDirectory, OS_PATH_SIZE, m_szUserDirectory);
+    if (a_bUtility)
+    {
+        OsLogGetFilename(m_szLogFilename, OS_PATH_SIZE);
+    }
+    else
+    {
+        char szName[OS_PATH_SIZE];
+        SStrPrintf(szName, sizeof(szName), "%s.log", m_szUniqueName);
+        Join(m_szLogFilename, szTools, szName);
+    }
+}
+
+void COsCfgImpl::FillSettingsFiles(bool a_bUtility, bool a_bOrb)
+{
+    const char* szFolder = a_bUtility ? m_szCommonDirectory : m_szUserDirectory;
+    char szOwn[OS_PATH_SIZE];
+    SStrPrintf(szOwn, sizeof(szOwn), "%s.ini", m_szUniqueName);
+    Join(m_szConfigFilenameConstIni, szFolder, "const.ini");
+    Join(m_szConfigFilename, szFolder, (a_bOrb && !a_bUtility) ? "const.ini" : szOwn);
+    // A "const.ini" always wins over the per-program file.
+    if (OsFileExists(m_szConfigFilenameConstIni)) SStrCpy(m_szConfigFilename, OS_PATH_SIZE, m_szConfigFilenameConstIni);
+    Join(m_szGuiFilename, m_szUserDirectory, "setup001.ini");
+    Join(m_szSimulatorFilename, m_szCommonDirectory, "ramscan.txt");
+}
+
+void COsCfgImpl::CreateTree(const char* a_szHome)
+{
+    OsFileCreateDirectory(a_szHome, GetDirectorySecurity());
+    char szForce[32];
+    GetEnv("ORB_FORCESETACCESS", "0", sizeof(szForce), szForce);
+    if (szForce[0] == '1') OsFileGrantAccess(a_szHome, OS_FILEACCESS_READWRITE);
+    OsFileCreateDirectory(m_szRootCommonDirectory, nullptr);
+    OsFileCreateDirectory(m_szCommonDirectory, nullptr);
+    OsFileCreateDirectory(m_szUserDirectory, nullptr);
+    // The log folder of a run is created at most once per object.
+    if (m_stsLogDirectory == OS_STS_NOTATTEMPTED) m_stsLogDirectory = OsFileCreateDirectory(m_szLogDirectory, nullptr);
+}
