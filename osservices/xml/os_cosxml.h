@@ -1,0 +1,207 @@
+// XML reader: the facade COsXml, its implementation COsXmlImpl and the atom
+// record that a parsed document is made of.
+//
+// The reader accepts the small subset of XML that the product writes itself:
+// elements with single-quoted properties, "<?" directives, CDATA sections;
+// no comments, no entities, no double quotes. A document is parsed in one pass
+// into a flat array of atoms (tags and properties, in document order) that
+// locate names and data by offset in the object's own copy of the document.
+// Navigation walks that array as a tree through a current node and a stack of
+// saved nodes.
+//
+//     COsXml osxml;
+//     if (osxml.Load(szDocument) == OS_STS_SUCCESS && osxml.NodeChild() == OS_STS_SUCCESS)
+//     {
+//         do { osxml.NodeGetName(szName, sizeof(szName)); ... } while (osxml.NodeNext() == OS_STS_SUCCESS);
+//     }
+//
+// Buffers come from the process-wide memory manager (g_posmem): without it a
+// load fails with 2. One thread at a time per object.
+#pragma once
+
+#include "os_cosbase.h"
+
+// Type of an atom. The parser makes tags and properties; the others exist for
+// callers and the dump.
+enum EOSXMLTYPE : int32_t
+{
+    OS_XML_TYPE_UNDEFINED = 0,
+    OS_XML_TYPE_TAG = 1,
+    OS_XML_TYPE_PROPERTY = 2,
+    OS_XML_TYPE_TEXT = 3,
+    OS_XML_TYPE_LAST = 4
+};
+
+// m_lState of a document object.
+const int32_t OS_XML_STATE_FREE = 1;     // no document
+const int32_t OS_XML_STATE_LOADED = 2;
+const int32_t OS_XML_STATE_SKIP = 3;
+
+const int32_t OS_XML_MAXDEPTH = 64;      // elements nest at most this deep (depths 0..63)
+const int32_t OS_XML_STACKSIZE = 64;     // entries of the navigation stack
+const int32_t OS_XML_GROWBY = 256;       // default and smallest growth step
+
+struct OsXmlCallback;
+class COsXml;
+class COsFile;
+struct OsXmlDispatchObject;
+
+// A callback of the dispatcher: receives the tag being walked, returns 0 to go on.
+typedef EOSSTS (*OsXmlCallbackFunction)(OsXmlCallback* a_posxmlcallback);
+
+// Callbacks the dispatcher attaches to one template tag.
+struct OsXmlAtomCallbacks
+{
+    void* pvObjectEnter;
+    OsXmlCallbackFunction osxmlcallbackfunctionEnter;
+    void* pvObjectExit;
+    OsXmlCallbackFunction osxmlcallbackfunctionExit;
+    void* pvObjectUnknown;
+    OsXmlCallbackFunction osxmlcallbackfunctionUnknown;
+    void* pvObjectUnordered;
+    OsXmlCallbackFunction osxmlcallbackfunctionUnordered;
+    void* pvNameArg;
+};
+
+// One parsed tag or property. Names and data are offsets and lengths in the
+// document copy; they are not terminated there.
+struct OsXmlAtom
+{
+    EOSXMLTYPE eosxmltype;
+    int32_t lDepth;      // 0 for a top-level tag; a property has its tag's depth
+    int32_t lIndex;      // position in its own list
+    int32_t szName;      // offset of the name
+    int32_t lName;       // length of the name in bytes
+    int32_t szData;      // offset of the data (tag content or property value)
+    int32_t lData;       // length of the data in bytes
+    OsXmlAtomCallbacks* pCallbacks;   // attached by the dispatcher; null after parsing
+};
+
+// The document object. Owns the copy of the document, the atom list and the
+// declaration list; they are kept from one load to the next for reuse.
+class COsXmlImpl
+{
+public:
+    explicit COsXmlImpl(COsXml* a_posxmlOwner);
+    ~COsXmlImpl();
+    COsXmlImpl(const COsXmlImpl&) = delete;
+    COsXmlImpl& operator=(const COsXmlImpl&) = delete;
+
+    // Parses a_lDocumentLength bytes of a_szDocument. 0 loaded; 1 bad argument
+    // or document rejected (nothing loaded); 2 no memory for the copy.
+    EOSSTS Load(const char* a_szDocument, int32_t a_lDocumentLength);
+    void Unload();
+    int32_t GetState() const { return pod.m_lState; }
+    void SetSkip();
+    int32_t SetGrowBy(int32_t a_lGrowBy);
+    int32_t SetTemplateGrowBy(int32_t a_lGrowBy);
+    void Dump();
+
+    // Navigation: 0 done, 1 not loaded, 2 stack full, 6 no such node.
+    EOSSTS NodeRoot();
+    EOSSTS NodeChild();
+    EOSSTS NodeNext();
+    EOSSTS NodePush();
+    EOSSTS NodePop();
+
+    // Getters: copies bounded by the caller's size (a value of n bytes needs n + 1).
+    EOSSTS NodeGetName(char* a_szName, int32_t a_lName);
+    EOSSTS NodeGetData(char* a_szData, int32_t a_lData);
+    EOSSTS NodeGetProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
+    EOSSTS NodeGetDataOffset(int32_t* a_plOffset, int32_t* a_plSize);
+    int32_t NodeGetDepth();
+    EOSSTS GetDeclarationProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
+
+    // For the dispatcher. The pointer getters terminate the name or data in
+    // place in the copy; the pointer stays valid until the matching restore,
+    // a load, an unload or the destruction.
+    OsXmlAtom* NodeGetOsXmlAtom();
+    OsXmlAtom* NodeGetParent();
+    char* NodeGetNamePointer();
+    void NodeRestoreName();
+    char* NodeGetDataPointer();
+    void NodeRestoreData();
+
+    struct Pod
+    {
+        int32_t m_lState;
+        int32_t m_lAllocatedText;                           // capacity of the copy
+        char* m_szText;                                     // the copy, terminated after its last byte
+        int32_t m_lAllocatedAtoms;
+        int32_t m_lAtomsInUse;
+        OsXmlAtom* m_posxmlatom;
+        int32_t m_lCurrentNode;                             // top of the navigation stack
+        OsXmlAtom* m_posxmlatomStack[OS_XML_STACKSIZE];     // entry 0 non-null while loaded
+        int32_t m_lAllocatedDeclarations;
+        int32_t m_lDeclarationsInUse;
+        OsXmlAtom* m_posxmlatomDeclaration;                 // properties of the "<?" directives
+        int32_t m_lDispatchObjects;                         // capacity of the dispatch object map
+        COsXml* m_posxmlTemplate;                           // template document of the dispatcher
+        OsXmlDispatchObject* m_pDispatchObjects;            // dispatch object map
+        HMODULE m_hCallbackModule;
+        int32_t m_lGrowBy;
+        int32_t m_lTemplateGrowBy;
+        COsXml* m_posxmlOwner;
+        COsFile* m_posfileCallbacks;
+    } pod;
+
+private:
+    friend class COsXmlParser;
+
+    // A byte of the copy replaced by a terminator, to be put back.
+    struct Replaced
+    {
+        char* m_pch;     // null when nothing is replaced
+        char m_ch;
+    };
+
+    bool IsLoaded() const { return pod.m_posxmlatomStack[0] != nullptr; }
+    bool IsLoadedOrLog() const;
+    OsXmlAtom* CurrentAtom() const;
+    void ClearAtoms();
+    void ClearStack();
+    void ForgetReplaced();
+    bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t a_lInUse);
+    bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength);
+    void Abort();
+    char* TerminateInPlace(Replaced* a_preplaced, int32_t a_lOffset, int32_t a_lLength);
+    void Restore(Replaced* a_preplaced);
+    void ReleaseDispatch();
+
+    Replaced m_replacedName;
+    Replaced m_replacedData;
+};
+
+// The facade. Every operation forwards to the implementation; without one it
+// logs "xml>>> m_posxmlimpl is null..." and returns 1 (or the neutral value).
+class COsXml
+{
+public:
+    COsXml();
+    ~COsXml();
+    COsXml(const COsXml&) = delete;
+    COsXml& operator=(const COsXml&) = delete;
+
+    EOSSTS DocumentLoad(const char* a_szDocument, int32_t a_lDocumentLength);
+    EOSSTS Load(const char* a_szDocument);   // NUL-terminated
+    void Unload();
+    int32_t GetState();
+    void SetSkip();
+    int32_t SetGrowBy(int32_t a_lGrowBy);
+    int32_t SetTemplateGrowBy(int32_t a_lGrowBy);
+    void Dump();
+
+    EOSSTS NodeRoot();
+    EOSSTS NodeChild();
+    EOSSTS NodeNext();
+    EOSSTS NodePush();
+    EOSSTS NodePop();
+    EOSSTS NodeGetName(char* a_szName, int32_t a_lName);
+    EOSSTS NodeGetData(char* a_szData, int32_t a_lData);
+    EOSSTS NodeGetProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
+    EOSSTS NodeGetDataOffset(int32_t* a_plOffset, int32_t* a_plSize);
+    int32_t NodeGetDepth();
+    EOSSTS GetDeclarationProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
+
+    COsXmlImpl* m_posxmlimpl;
+};

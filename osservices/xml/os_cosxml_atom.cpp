@@ -1,0 +1,42 @@
+// The atom list and the declaration list: growth in steps of m_lGrowBy and
+// clearing between documents. Both lists keep one spare atom behind their
+// capacity and survive from one document to the next.
+#include "os_cosxml_internal.h"
+
+#include <cstring>
+
+bool COsXmlImpl::GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t a_lInUse)
+{
+    // Sizes are worked out in 64 bits: a large growth step must fail, not wrap.
+    int64_t llCapacity = static_cast<int64_t>(*a_plAllocated) + pod.m_lGrowBy;
+    uint64_t u64Bytes = static_cast<uint64_t>(llCapacity + 1) * sizeof(OsXmlAtom);
+    if (llCapacity >= INT32_MAX || u64Bytes > UINT32_MAX) return false;
+
+    OsXmlAtom* posxmlatom = static_cast<OsXmlAtom*>(OsXmlAlloc(static_cast<size_t>(u64Bytes), OS_HERE, OS_LOG_MEMORY));
+    if (!posxmlatom) return false;
+    memset(posxmlatom, 0, static_cast<size_t>(u64Bytes));
+    if (*a_pposxmlatom)
+    {
+        if (a_lInUse > 0) memcpy(posxmlatom, *a_pposxmlatom, static_cast<size_t>(a_lInUse) * sizeof(OsXmlAtom));
+        OsXmlFree(*a_pposxmlatom, OS_HERE, OS_LOG_MEMORY);
+    }
+    *a_pposxmlatom = posxmlatom;
+    *a_plAllocated = static_cast<int32_t>(llCapacity);
+    return true;
+}
+
+// Empties both lists over their whole room (capacity and the spare atom).
+void COsXmlImpl::ClearAtoms()
+{
+    if (pod.m_posxmlatom)
+    {
+        memset(pod.m_posxmlatom, 0, (static_cast<size_t>(pod.m_lAllocatedAtoms) + 1) * sizeof(OsXmlAtom));
+    }
+    if (pod.m_posxmlatomDeclaration)
+    {
+        memset(pod.m_posxmlatomDeclaration, 0,
+               (static_cast<size_t>(pod.m_lAllocatedDeclarations) + 1) * sizeof(OsXmlAtom));
+    }
+    pod.m_lAtomsInUse = 0;
+    pod.m_lDeclarationsInUse = 0;
+}

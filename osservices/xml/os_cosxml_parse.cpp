@@ -1,0 +1,463 @@
+// Loading a document: the copy, and the one-pass parser that turns it into
+// atoms. Every read of the copy is bounded by the document length, so a
+// truncated or malformed document ends in an "XML abort" line, never in a
+// read past its end.
+#include "os_cosxml_internal.h"
+
+#include <cstring>
+
+namespace
+{
+bool IsLeadingSpace(char a_ch)
+{
+    return a_ch == '\t' || a_ch == ' ' || a_ch == '\r' || a_ch == '\n';
+}
+
+bool IsDirectiveTrail(char a_ch)
+{
+    return a_ch == '\n' || a_ch == ' ' || a_ch == '\t';
+}
+}  // namespace
+
+// One parse of the copy held by a COsXmlImpl. Positions are byte offsets in
+// the copy; each step returns false after logging its abort line.
+class COsXmlParser
+{
+public:
+    COsXmlParser(COsXmlImpl& a_osxmlimpl, int32_t a_lLength)
+        : pod(a_osxmlimpl.pod), m_osxmlimpl(a_osxmlimpl), m_szText(a_osxmlimpl.pod.m_szText),
+          m_lLength(a_lLength), m_lDepth(-1), m_alOpen()
+    {
+    }
+
+    bool Parse();
+
+private:
+    // The byte at a position, or a terminator at and beyond the end.
+    char At(int32_t a_lPos) const { return a_lPos < m_lLength ? m_szText[a_lPos] : '\0'; }
+    // The first position at or after a_lFrom holding a_ch, or -1.
+    int32_t Find(int32_t a_lFrom, char a_ch) const;
+    OsXmlAtom& Open() { return pod.m_posxmlatom[m_alOpen[m_lDepth]]; }
+
+    bool ParseCdata(int32_t a_lBang, int32_t* a_plNext);
+    bool ParseClosing(int32_t a_lLess, int32_t* a_plNext);
+    bool ParseDirective(int32_t a_lQuestion, int32_t* a_plNext);
+    bool ParseElement(int32_t a_lName, int32_t* a_plNext);
+    bool ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_plNext);
+    int32_t AppendAtom();
+    int32_t AppendDeclaration();
+
+    COsXmlImpl::Pod& pod;
+    COsXmlImpl& m_osxmlimpl;
+    const char* m_szText;
+    int32_t m_lLength;
+    int32_t m_lDepth;                        // depth of the innermost open element, -1 for none
+    int32_t m_alOpen[OS_XML_MAXDEPTH];       // atom index of the open element at each depth
+};
+
+int32_t COsXmlParser::Find(int32_t a_lFrom, char a_ch) const
+{
+    for (int32_t l = a_lFrom; l < m_lLength; ++l)
+    {
+        if (m_szText[l] == a_ch) return l;
+    }
+    return -1;
+}
+
+bool COsXmlParser::Parse()
+{
+    // The first atom is the root of navigation even for a document without
+    // elements, so the list exists from the start.
+    if (!pod.m_posxmlatom && !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, 0))
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", 0);
+        return false;
+    }
+
+    int32_t lPos = 0;
+    while (lPos < m_lLength)
+    {
+        // Text outside markup is not an atom; it is located as an element's data.
+        if (m_szText[lPos] != '<')
+        {
+            ++lPos;
+            continue;
+        }
+        bool bOk;
+        switch (At(lPos + 1))
+        {
+        case '!':
+            bOk = ParseCdata(lPos + 1, &lPos);
+            break;
+        case '/':
+            bOk = ParseClosing(lPos, &lPos);
+            break;
+        case '?':
+            bOk = ParseDirective(lPos + 1, &lPos);
+            break;
+        default:
+            bOk = ParseElement(lPos + 1, &lPos);
+            break;
+        }
+        if (!bOk) return false;
+    }
+    if (m_lDepth >= 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...nesting problem in document.");
+        return false;
+    }
+    return true;
+}
+
+// "<![CDATA[...]]>": the content becomes the data of the innermost open
+// element, marked by a negative length until its closing tag settles it.
+bool COsXmlParser::ParseCdata(int32_t a_lBang, int32_t* a_plNext)
+{
+    static const char s_szCdata[] = "[CDATA[";
+    int32_t lPos = a_lBang + 1;
+    int32_t lMatched = 0;
+    if (m_lLength - a_lBang >= 9)
+    {
+        while (lMatched < 7 && At(lPos) == s_szCdata[lMatched])
+        {
+            ++lMatched;
+            ++lPos;
+        }
+    }
+    // Comments and document types are rejected here too. A section outside
+    // every element has no element to take its content: rejected as well.
+    if (lMatched < 7 || m_lDepth < 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...invalid CDATA section. pos=<%d>", lPos);
+        return false;
+    }
+
+    OsXmlAtom& osxmlatom = Open();
+    osxmlatom.szData = lPos;
+    static const char s_szEnd[] = "]]>";
+    int32_t lEnd = 0;
+    while (lPos < m_lLength && lEnd < 3)
+    {
+        char ch = m_szText[lPos++];
+        if (ch == s_szEnd[lEnd])
+            ++lEnd;
+        else if (!(ch == ']' && lEnd == 2))   // "]]]>": the last two "]" close the section
+            lEnd = 0;
+    }
+    // An unterminated section runs to the end; the open element then fails the nesting check.
+    if (lEnd == 3) osxmlatom.lData = ~(lPos - 3 - osxmlatom.szData);
+    *a_plNext = lPos;
+    return true;
+}
+
+bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
+{
+    int32_t lName = a_lLess + 2;
+    if (m_lDepth < 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...more closing tags than opens. pos=<%d>", lName);
+        return false;
+    }
+    int32_t lGreater = Find(lName, '>');
+    if (lGreater <= lName)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...didn't find '>' in closing tag.  pos=<%d>", lName);
+        return false;
+    }
+    // The closing name must begin with the open name; a longer one is accepted.
+    OsXmlAtom& osxmlatom = Open();
+    if (lGreater - lName < osxmlatom.lName ||
+        memcmp(m_szText + lName, m_szText + osxmlatom.szName, static_cast<size_t>(osxmlatom.lName)) != 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
+              osxmlatom.szName, lName, m_lLength, m_szText);
+        return false;
+    }
+    if (osxmlatom.lData < 0)
+    {
+        osxmlatom.lData = ~osxmlatom.lData;
+    }
+    else
+    {
+        osxmlatom.lData = a_lLess - osxmlatom.szData;
+        if (osxmlatom.lData < 0) osxmlatom.lData = 0;
+    }
+    --m_lDepth;
+    *a_plNext = lGreater + 1;
+    return true;
+}
+
+// "<?name='value' name='value'?>": properties of the declaration list, depth 0.
+bool COsXmlParser::ParseDirective(int32_t a_lQuestion, int32_t* a_plNext)
+{
+    int32_t lPos = a_lQuestion;
+    for (;;)
+    {
+        int32_t lIndex = AppendDeclaration();
+        if (lIndex < 0)
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lQuestion);
+            return false;
+        }
+        int32_t lName = lPos + 1;   // past the "?" or the separating space
+        int32_t lEquals = Find(lName, '=');
+        if (lEquals <= lName)
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...didn't find '=' in property name. pos=<%d>", lName);
+            return false;
+        }
+        if (At(lEquals + 1) != '\'')
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...expected single quote. pos=<%d>", lEquals + 1);
+            return false;
+        }
+        int32_t lValue = lEquals + 2;
+        int32_t lQuote = Find(lValue, '\'');
+        if (lQuote <= lValue)
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...didn't find ending single quote in property. pos=<%d>", lValue);
+            return false;
+        }
+        OsXmlAtom& osxmlatom = pod.m_posxmlatomDeclaration[lIndex];
+        osxmlatom.eosxmltype = OS_XML_TYPE_PROPERTY;
+        osxmlatom.lDepth = 0;
+        osxmlatom.lIndex = lIndex;
+        osxmlatom.szName = lName;
+        osxmlatom.lName = lEquals - lName;
+        osxmlatom.szData = lValue;
+        osxmlatom.lData = lQuote - lValue;
+
+        lPos = lQuote + 1;
+        if (At(lPos) == ' ') continue;
+        if (At(lPos) != '?')
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...expected '?' character. pos=<%d>", lPos);
+            return false;
+        }
+        if (At(lPos + 1) != '>')
+        {
+            OSLOG(OS_LOG_WARNING, "XML abort...expected '>'. pos=<%d>", lPos + 1);
+            return false;
+        }
+        lPos += 2;
+        while (lPos < m_lLength && IsDirectiveTrail(m_szText[lPos])) ++lPos;
+        *a_plNext = lPos;
+        return true;
+    }
+}
+
+// "<name prop='v' ...>" or "<name .../>". Atoms are addressed by index: a
+// property may grow, and so move, the list.
+bool COsXmlParser::ParseElement(int32_t a_lName, int32_t* a_plNext)
+{
+    if (m_lDepth + 1 >= OS_XML_MAXDEPTH)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...exceeded max tag depth. pos=<%d>", a_lName);
+        return false;
+    }
+    int32_t lTag = AppendAtom();
+    if (lTag < 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lName);
+        return false;
+    }
+    ++m_lDepth;
+    m_alOpen[m_lDepth] = lTag;
+
+    int32_t lPos = a_lName;
+    while (lPos < m_lLength && m_szText[lPos] != ' ' && m_szText[lPos] != '>' && m_szText[lPos] != '/') ++lPos;
+    if (lPos == a_lName || lPos >= m_lLength)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", a_lName);
+        return false;
+    }
+    OsXmlAtom& osxmlatom = pod.m_posxmlatom[lTag];
+    osxmlatom.eosxmltype = OS_XML_TYPE_TAG;
+    osxmlatom.lDepth = m_lDepth;
+    osxmlatom.lIndex = lTag;
+    osxmlatom.szName = a_lName;
+    osxmlatom.lName = lPos - a_lName;
+
+    while (At(lPos) == ' ')
+    {
+        if (!ParseProperty(lPos, lTag, &lPos)) return false;
+    }
+    if (At(lPos) == '>')
+    {
+        pod.m_posxmlatom[lTag].szData = lPos + 1;
+        *a_plNext = lPos + 1;
+        return true;
+    }
+    if (At(lPos) == '/')
+    {
+        // The character after "/" is passed over unread. An element cut off
+        // right after its "/" keeps its (empty) data inside the document.
+        lPos += 2;
+        pod.m_posxmlatom[lTag].szData = lPos < m_lLength ? lPos : m_lLength;
+        pod.m_posxmlatom[lTag].lData = 0;
+        --m_lDepth;
+        *a_plNext = lPos;
+        return true;
+    }
+    OSLOG(OS_LOG_WARNING, "XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", lPos);
+    return false;
+}
+
+// " name='value'" after an element's name; the property gets its tag's depth.
+bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_plNext)
+{
+    int32_t lIndex = AppendAtom();
+    if (lIndex < 0)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lSpace);
+        return false;
+    }
+    int32_t lName = a_lSpace + 1;
+    int32_t lEquals = Find(lName, '=');
+    if (lEquals <= lName)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...can't find '=' in property. pos=<%d>", lName);
+        return false;
+    }
+    if (At(lEquals + 1) != '\'')
+    {
+        OSLOG(OS_LOG_WARNING,
+              "XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", lEquals + 1);
+        return false;
+    }
+    int32_t lValue = lEquals + 2;
+    int32_t lQuote = Find(lValue, '\'');
+    if (lQuote <= lValue)
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...can't find closing ' in property data.  pos=<%d>",
+              lQuote < 0 ? m_lLength : lQuote);
+        return false;
+    }
+    OsXmlAtom& osxmlatom = pod.m_posxmlatom[lIndex];
+    osxmlatom.eosxmltype = OS_XML_TYPE_PROPERTY;
+    osxmlatom.lDepth = pod.m_posxmlatom[a_lTag].lDepth;
+    osxmlatom.lIndex = lIndex;
+    osxmlatom.szName = lName;
+    osxmlatom.lName = lEquals - lName;
+    osxmlatom.szData = lValue;
+    osxmlatom.lData = lQuote - lValue;
+    *a_plNext = lQuote + 1;
+    return true;
+}
+
+// Index of a fresh atom at the end of the list, growing it when full; -1 without memory.
+int32_t COsXmlParser::AppendAtom()
+{
+    if (pod.m_lAtomsInUse >= pod.m_lAllocatedAtoms &&
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, pod.m_lAtomsInUse))
+    {
+        return -1;
+    }
+    return pod.m_lAtomsInUse++;
+}
+
+int32_t COsXmlParser::AppendDeclaration()
+{
+    if (pod.m_lDeclarationsInUse >= pod.m_lAllocatedDeclarations &&
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatomDeclaration, &pod.m_lAllocatedDeclarations,
+                              pod.m_lDeclarationsInUse))
+    {
+        return -1;
+    }
+    return pod.m_lDeclarationsInUse++;
+}
+
+// ---------------------------------------------------------------------------
+
+EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
+{
+    if (!a_szDocument)
+    {
+        OSLOG(OS_LOG_WARNING, "a_szDocument is null...");
+        return OS_STS_FAILURE;
+    }
+    if (a_lDocumentLength < 7)
+    {
+        OSLOG(OS_LOG_WARNING, "a_lDocumentLength is too small...");
+        return OS_STS_FAILURE;
+    }
+
+    ForgetReplaced();
+    ClearAtoms();
+    ClearStack();
+    pod.m_lCurrentNode = 0;
+    if (!CopyDocument(a_szDocument, a_lDocumentLength))
+    {
+        OSLOG(OS_LOG_WARNING, "OsMemAlloc failed...");
+        return OS_STS_NOMEMORY;
+    }
+
+    // Offsets count from the first character after leading white space.
+    int32_t lLength = a_lDocumentLength;
+    int32_t lSkip = 0;
+    while (lSkip < lLength && IsLeadingSpace(pod.m_szText[lSkip])) ++lSkip;
+    if (lSkip > 0)
+    {
+        lLength -= lSkip;
+        memmove(pod.m_szText, pod.m_szText + lSkip, static_cast<size_t>(lLength));
+        pod.m_szText[lLength] = '\0';
+    }
+    if (pod.m_szText[0] != '<')
+    {
+        OSLOG(OS_LOG_WARNING, "XML abort...first char not <");
+        Abort();
+        return OS_STS_FAILURE;
+    }
+
+    COsXmlParser osxmlparser(*this, lLength);
+    if (!osxmlparser.Parse())
+    {
+        Abort();
+        return OS_STS_FAILURE;
+    }
+    pod.m_lCurrentNode = 0;
+    pod.m_posxmlatomStack[0] = pod.m_posxmlatom;
+    pod.m_lState = OS_XML_STATE_LOADED;
+    return OS_STS_SUCCESS;
+}
+
+// Copies the document, terminated, into the copy; replaces the copy when it
+// is missing or too small. The new copy is filled before the old one is
+// released, so a document that lies inside the old copy is read intact.
+bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength)
+{
+    size_t sizetLength = static_cast<size_t>(a_lDocumentLength);
+    if (pod.m_szText && a_lDocumentLength < pod.m_lAllocatedText)
+    {
+        memmove(pod.m_szText, a_szDocument, sizetLength);
+        pod.m_szText[sizetLength] = '\0';
+        return true;
+    }
+
+    int64_t llCapacity = static_cast<int64_t>(a_lDocumentLength) + pod.m_lGrowBy;
+    char* szText = nullptr;
+    if (llCapacity < INT32_MAX)
+    {
+        szText = static_cast<char*>(OsXmlAlloc(static_cast<size_t>(llCapacity) + 1, OS_HERE, OS_LOG_MEMORY));
+    }
+    if (szText)
+    {
+        memcpy(szText, a_szDocument, sizetLength);
+        szText[sizetLength] = '\0';
+    }
+    OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
+    pod.m_szText = szText;
+    pod.m_lAllocatedText = szText ? static_cast<int32_t>(llCapacity) : 0;
+    return szText != nullptr;
+}
+
+// A rejected document leaves nothing loaded: no copy, empty lists, empty stack.
+void COsXmlImpl::Abort()
+{
+    OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
+    pod.m_szText = nullptr;
+    pod.m_lAllocatedText = 0;
+    ClearAtoms();
+    ClearStack();
+    pod.m_lCurrentNode = 0;
+}
