@@ -357,6 +357,13 @@ public:
     EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
     EOSSTS ProfileWrite(const char* a_szFile);
 
+    // Version texts of the program for the log header: the "VERSION"
+    // resource's text (or null), the text or its dotted form, and the four
+    // version tags as "%02d%02d%02d%02d".
+    const char* GetPackage();
+    const char* GetVersionText(bool a_bDotted);
+    const char* GetBuild();
+
     COsCfgImpl* m_poscfgimpl;
 
 private:
