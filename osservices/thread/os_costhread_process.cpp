@@ -1,0 +1,133 @@
+// The child process of a thread object: its start with the service-arguments
+// document in its environment, and the tests, wait and kill that watch it.
+#include "os_costhread_internal.h"
+#include "os_coscfg_services.h"
+#include "os_cosmem.h"
+
+#include <cstring>
+
+namespace
+{
+char s_szDesktop[] = "WinSta0\\Default";
+
+// The folder of the program: the child runs there. Empty when the path
+// cannot be made absolute; the child then inherits the current folder.
+void ProgramFolder(const char* a_szProgram, char* a_szFolder, DWORD a_dwCapacity)
+{
+    char* pszFile = nullptr;
+    DWORD dwLength = GetFullPathNameA(a_szProgram, a_dwCapacity, a_szFolder, &pszFile);
+    if (dwLength == 0 || dwLength >= a_dwCapacity)
+    {
+        a_szFolder[0] = 0;
+        return;
+    }
+    if (pszFile) *pszFile = 0;
+}
+}  // namespace
+
+// Closes the handles of the last child. The object owns them: a caller that
+// kept the handle IsSpawnRunning gave out holds it only while the child runs.
+void COsThreadImpl::ReleaseChild()
+{
+    OsThreadCloseHandle(pod.m_processinformation.hThread);
+    OsThreadCloseHandle(pod.m_processinformation.hProcess);
+    memset(&pod.m_processinformation, 0, sizeof(pod.m_processinformation));
+    pod.m_hSpawn = nullptr;
+}
+
+EOSSTS COsThreadImpl::Spawn(uint32_t a_u32Flags, const char* a_szProgram, const char* a_szArg0,
+                            const char* const* a_aszArgs, int32_t a_lArgs)
+{
+    if (!a_szProgram)
+    {
+        OSLOG(OS_LOG_ERROR, "a_szProgram is NULL...");
+        return OS_STS_FAILURE;
+    }
+    if (!a_szArg0)
+    {
+        OSLOG(OS_LOG_ERROR, "a_szArg0 is NULL...");
+        return OS_STS_FAILURE;
+    }
+    if (IsSpawnRunning())
+    {
+        OSLOG(OS_LOG_ERROR, "This object already has something spawned...");
+        return OS_STS_FAILURE;
+    }
+
+    if (pod.m_szCommandLine)
+    {
+        memset(pod.m_szCommandLine, 0, OS_SPAWN_COMMANDSIZE);
+    }
+    else if (g_posmem)
+    {
+        pod.m_szCommandLine =
+            static_cast<char*>(g_posmem->OsMemAlloc(OS_SPAWN_COMMANDSIZE, OS_HERE, OS_LOG_MEMORY, true, nullptr));
+    }
+    if (!pod.m_szCommandLine)
+    {
+        OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...<%s>", a_szProgram);
+        pod.m_hSpawn = nullptr;
+        return OS_STS_FAILURE;
+    }
+
+    EOSSTS eossts = OsThreadBuildCommandLine(pod.m_szCommandLine, OS_SPAWN_COMMANDSIZE, a_szProgram, a_aszArgs,
+                                             a_lArgs);
+    if (eossts != OS_STS_SUCCESS)
+    {
+        // Refused rather than cut or mis-quoted: the child would get other arguments.
+        OSLOG(OS_LOG_ERROR, "command line refused...%d <%s>", static_cast<int>(eossts), a_szProgram);
+        OSLOG(OS_LOG_ERROR, "Failed to spawn...<%s>", a_szProgram);
+        pod.m_hSpawn = nullptr;
+        return OS_STS_FAILURE;
+    }
+
+    char szFolder[OS_PATH_SIZE];
+    ProgramFolder(a_szProgram, szFolder, sizeof(szFolder));
+
+    ReleaseChild();
+    memset(&pod.m_startupinfo, 0, sizeof(pod.m_startupinfo));
+    pod.m_startupinfo.cb = sizeof(pod.m_startupinfo);
+    pod.m_startupinfo.lpDesktop = s_szDesktop;
+
+    // The child reads the document at its own start.
+    ExportServiceArguments();
+    DWORD dwCreation = NORMAL_PRIORITY_CLASS | ((a_u32Flags & OS_SPAWN_NOWINDOW) ? CREATE_NO_WINDOW : 0);
+    if (!CreateProcessA(nullptr, pod.m_szCommandLine, nullptr, nullptr, FALSE, dwCreation, nullptr,
+                        szFolder[0] ? szFolder : nullptr, &pod.m_startupinfo, &pod.m_processinformation))
+    {
+        OSLOG(OS_LOG_ERROR, "Failed to spawn...<%s>", a_szProgram);
+        memset(&pod.m_processinformation, 0, sizeof(pod.m_processinformation));
+        pod.m_hSpawn = nullptr;
+        return OS_STS_FAILURE;
+    }
+    pod.m_hSpawn = pod.m_processinformation.hProcess;
+    return OS_STS_SUCCESS;
+}
+
+HANDLE COsThreadImpl::IsSpawnRunning()
+{
+    if (pod.m_hSpawn && OsThreadHandleBusy(pod.m_hSpawn)) return pod.m_hSpawn;
+    pod.m_hSpawn = nullptr;
+    return nullptr;
+}
+
+EOSSTS COsThreadImpl::WaitSpawn(DWORD a_dwMilliseconds)
+{
+    if (!pod.m_hSpawn) return OS_STS_SUCCESS;
+    if (WaitForSingleObject(pod.m_hSpawn, a_dwMilliseconds) == WAIT_TIMEOUT) return OS_STS_TIMEOUT;
+    pod.m_hSpawn = nullptr;
+    return OS_STS_SUCCESS;
+}
+
+bool COsThreadImpl::IsSpawnBusy()
+{
+    return WaitSpawn(0) == OS_STS_TIMEOUT;
+}
+
+void COsThreadImpl::KillSpawn()
+{
+    if (!pod.m_hSpawn) return;
+    TerminateProcess(pod.m_hSpawn, 0);
+    WaitForSingleObject(pod.m_hSpawn, OS_THREAD_STOPWAITMS);
+    pod.m_hSpawn = nullptr;
+}
