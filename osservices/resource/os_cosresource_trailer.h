@@ -1,0 +1,53 @@
+// The trailer block that ends a file carrying appended resources.
+//
+// The file is its own content, then the data of each stored resource, then
+// this block of OS_RESOURCE_TRAILERSIZE bytes:
+//   slot 0 (never used), slots 1..62 of 56 bytes each, the marker at 3528, zeros.
+// A slot: name (32 bytes, NUL-terminated), data offset from the start of the
+// file and data size (unsigned 64-bit little-endian each), 8 reserved bytes.
+// Slots are used from 62 downwards without gaps; an empty name ends the run.
+// Slot 62's data starts where the file's own content ends.
+//
+// The block is kept as the bytes of the file, so that a rewrite changes only
+// the slots it must.
+#pragma once
+
+#include "os_cosbase.h"
+
+const uint32_t OS_RESOURCE_TRAILERSIZE = 3584;
+const uint32_t OS_RESOURCE_SLOTSIZE = 56;
+const int32_t OS_RESOURCE_TOPSLOT = 62;          // the first slot used
+const int32_t OS_RESOURCE_SLOTNAMESIZE = 32;     // name bytes, terminator included
+const uint32_t OS_RESOURCE_MARKEROFFSET = 3528;
+const char OS_RESOURCE_MARKER[] = "@!@orb@!@";
+const uint32_t OS_RESOURCE_MARKERSIZE = sizeof(OS_RESOURCE_MARKER) - 1;
+
+class COsResourceTrailer
+{
+public:
+    // A fresh block: no slot in use, the marker in place.
+    void Reset();
+    bool HasMarker() const;
+
+    const char* Name(int32_t a_lSlot) const;
+    uint64_t Offset(int32_t a_lSlot) const;
+    uint64_t Size(int32_t a_lSlot) const;
+    void SetName(int32_t a_lSlot, const char* a_szName);   // cut to 31 bytes
+    void SetOffset(int32_t a_lSlot, uint64_t a_u64Offset);
+    void SetSize(int32_t a_lSlot, uint64_t a_u64Size);
+    void Clear(int32_t a_lSlot);
+
+    // Slots in use: the run from OS_RESOURCE_TOPSLOT down to the first empty name.
+    int32_t UsedCount() const;
+    // The used slot holding a_szName compared as it would be stored (cut to
+    // 31 bytes) and without regard to ASCII case; 0 when there is none.
+    int32_t Find(const char* a_szName) const;
+    // Takes a used slot out of the run: the slots below it move up by one.
+    void Remove(int32_t a_lSlot);
+
+    uint8_t m_abBlock[OS_RESOURCE_TRAILERSIZE];
+
+private:
+    uint8_t* Slot(int32_t a_lSlot) { return m_abBlock + OS_RESOURCE_SLOTSIZE * a_lSlot; }
+    const uint8_t* Slot(int32_t a_lSlot) const { return m_abBlock + OS_RESOURCE_SLOTSIZE * a_lSlot; }
+};
