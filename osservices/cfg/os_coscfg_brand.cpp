@@ -2,6 +2,8 @@
 #include "os_coscfg.h"
 #include "os_coscfg_env.h"
 #include "os_cosfile.h"
+#include "os_cosresource.h"
+#include "os_cosxml.h"
 #include "os_coslocale.h"
 #include "os_cosstring.h"
 
@@ -48,6 +50,33 @@ void COsCfgImpl::Branding()
     }
     SStrCpy(m_szCompanyDirectory, OS_PATH_SIZE, "orb_tarvo");
     ReadBrandResource();
+}
+
+// The program's BRAND resource: an XML document whose root's children carry the texts.
+void COsCfgImpl::ReadBrandResource()
+{
+    COsResource* posresource = OsMemNew<COsResource>(OS_HERE, "COsResource");
+    if (!posresource) return;
+    if (posresource->Get(OS_RESOURCE_LOCAL, "BRAND", OS_RESOURCETYPE_RCDATA) == OS_STS_SUCCESS)
+    {
+        COsXml* posxml = OsMemNew<COsXml>(OS_HERE, "COsXml");
+        if (posxml && posxml->DocumentLoad(static_cast<const char*>(posresource->GetData()),
+                                           static_cast<int32_t>(posresource->GetSize())) == OS_STS_SUCCESS)
+        {
+            for (EOSSTS sts = posxml->NodeChild(); sts == OS_STS_SUCCESS; sts = posxml->NodeNext())
+            {
+                char szName[OS_PATH_SIZE] = "";
+                char szText[OS_PATH_SIZE] = "";
+                posxml->NodeGetName(szName, sizeof(szName));
+                posxml->NodeGetData(szText, sizeof(szText));
+                ApplyBrandElement(szName, szText);
+            }
+            posxml->Unload();
+        }
+        OsMemDelete(OS_HERE, posxml);
+        posresource->Release();
+    }
+    OsMemDelete(OS_HERE, posresource);
 }
 
 void COsCfgImpl::ApplyBrandElement(const char* a_szName, const char* a_szText)

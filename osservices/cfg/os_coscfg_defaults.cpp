@@ -226,8 +226,3 @@ void COsCfgImpl::StoreKeyLine(char* a_szLine, int32_t a_lSection, int32_t a_lLoc
     if (lLocalTag) Set(a_lLocalSection, lLocalTag, szValue);
 }
 
-// The BRAND resource is read once the resource and XML modules are part of the
-// library; until then a program has the built-in branding and "orb_tarvo".
-void COsCfgImpl::ReadBrandResource()
-{
-}

@@ -84,7 +84,14 @@ TEST_F(Defaults, ApplicationFolderTree)
     EXPECT_EQ("03", Main(OS_CFGTAG_VERSION_MAJORNUM));
     EXPECT_EQ("Win7", Main(OS_CFGTAG_OSNAME));
     EXPECT_EQ("false", std::string(g_poscfg->Get(OS_CFGSECTION_SIMULATION, 32)));
-    EXPECT_EQ("Tarvo", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT)));
+    // The branding of this program's BRAND resource.
+    EXPECT_STREQ("orb_tarvo", impl.m_szCompanyDirectory) << "TARVO in any case is the orb_tarvo folder";
+    EXPECT_EQ("TARVO", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT)));
+    EXPECT_EQ("Acme Corp", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME)));
+    EXPECT_EQ("Acme Corp", Main(OS_CFGTAG_MANUFACTURER));
+    EXPECT_EQ("Acme Corp Imaging", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_PRODUCTFAMILY)));
+    EXPECT_EQ("(c) Acme", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COPYRIGHT)));
+    EXPECT_EQ("Scan Pro", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_PRODUCTNAME)));
     EXPECT_EQ(128u, strlen(g_poscfg->Get(OS_CFGSECTION_ORB_ALL, 172)));
     EXPECT_EQ(szExe, Main(OS_CFGTAG_APPLICATION));
 
@@ -152,7 +159,7 @@ TEST_F(Defaults, CompanyNameNamesTheFolderOnlyWhenItIsOne)
     new (&m_company) ostest::EnvScope("ORB_COMPANYNAMESHORT", "..\\escape");
     Start("brand");
     EXPECT_STREQ("orb_tarvo", g_poscfg->m_poscfgimpl->m_szCompanyDirectory);
-    EXPECT_EQ("Tarvo", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME)));
+    EXPECT_EQ("Acme Corp", std::string(g_poscfg->Get(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME))) << "from BRAND";
     OsServicesStop();
 
     SetEnvironmentVariableA("ORB_COMPANYNAMESHORT", "Acme");
