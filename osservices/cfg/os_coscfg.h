@@ -357,6 +357,10 @@ public:
     EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
     EOSSTS ProfileWrite(const char* a_szFile);
 
+    // Writes the configuration report to a_szPath (or, when null, where the
+    // report is kept by default); 1 when there is no implementation.
+    EOSSTS WriteReport(const char* a_szPath);
+
     // Version texts of the program for the log header: the "VERSION"
     // resource's text (or null), the text or its dotted form, and the four
     // version tags as "%02d%02d%02d%02d".
