@@ -3,6 +3,8 @@
 
 #include "os_cosbase.h"
 
+class COsTime;
+
 // A broken-down time, field for field a SYSTEMTIME.
 struct OsTimeRecord
 {
@@ -31,3 +33,43 @@ EOSSTS OsTimeStamp(const OsTimeRecord* a_ptimerecord, char* a_szTime, int32_t a_
 
 // Milliseconds from the second record to the first; -1 when either is null.
 int64_t OsTimeCompare(const OsTimeRecord* a_ptimerecordFirst, const OsTimeRecord* a_ptimerecordSecond);
+
+// ---------------------------------------------------------------------------
+// The periodic timer: a callback on a worker thread of its own, the period
+// counted from the end of one callback to the start of the next.
+// ---------------------------------------------------------------------------
+#include "os_costhread.h"
+
+typedef void (*OsTimerCallback)(uint32_t a_u32Data);
+
+class COsTimeImpl
+{
+public:
+    COsThread m_osthread;           // owns the timer's worker and its stop event
+    int32_t m_lPeriod;              // milliseconds between callbacks
+    OsTimerCallback m_oscallbackTimer;
+    uint32_t m_u32Data;             // handed to the callback
+};
+
+class COsTime
+{
+public:
+    COsTime();
+    ~COsTime();
+    COsTime(const COsTime&) = delete;
+    COsTime& operator=(const COsTime&) = delete;
+
+    // 0 started; 1 refused (period not positive, no callback, already running).
+    EOSSTS StartTimer(int32_t a_lPeriod, OsTimerCallback a_oscallbackTimer, uint32_t a_u32Data);
+    // Asks the worker to end; does not wait. Always 0.
+    EOSSTS StopTimer();
+    // OS_THREAD_ALIVE (2) while the worker runs, else 1.
+    int32_t IsTimerRunning();
+    OsTimerCallback GetTimerCallback();
+    uint32_t GetTimerData();
+
+    COsTimeImpl* m_postimeimpl;
+};
+
+// The timer's thread procedure: receives the thread object, whose argument is the COsTime.
+uint32_t OsTimerProcStart(void* a_pvArg);
