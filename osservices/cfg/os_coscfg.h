@@ -219,6 +219,7 @@ const int OS_CFG_VERSIONTEXTSIZE = 16;
 typedef char OsCfgVersion[OS_CFG_VERSIONTEXTS][OS_CFG_VERSIONTEXTSIZE];
 
 class COsFile;
+class OsCfgReportFile;
 
 // The implementation: the store and every text the folder resolution, defaults
 // and branding fill. The store borrows its values; most of them point here.
@@ -249,6 +250,9 @@ public:
     // The log owner's housekeeping: holds "log.lock" in this run's log
     // folder and prunes old log folders that nobody holds.
     void RunLogHousekeeping();
+
+    // The configuration report into a_szPath (null: the log folder); 0, 259 or 1.
+    EOSSTS WriteReport(const char* a_szPath);
 
     // The defaults: branding, folders, built-in values, the INI file, the
     // values no file may override and the calling program.
@@ -334,6 +338,9 @@ private:
     void NameSettingsFile(int32_t a_lTag, char* a_szField, const char* a_szFile);
     void StoreFileLines(char* a_szText);
     void StoreKeyLine(char* a_szLine, int32_t a_lSection, int32_t a_lLocalSection);
+    void WriteStoreItems(OsCfgReportFile& a_report);
+    void WriteLocalItems(OsCfgReportFile& a_report);
+    void WriteFields(OsCfgReportFile& a_report);
     void ClearLocalItems();
     void ReleaseEnvironment();
 };
