@@ -39,8 +39,10 @@ bool RightsOf(EOSFILEACCESS a_eosfileaccess, DWORD* a_pdwRights)
     }
 }
 
-void TrimSeparators(char* a_szPath)
+// The path without its trailing separators, bounded to a path buffer.
+void CopyTrimmed(char (&a_szPath)[OS_PATH_SIZE], const char* a_szSource)
 {
+    SStrCpy(a_szPath, OS_PATH_SIZE, a_szSource);
     size_t sizetLength = strlen(a_szPath);
     while (sizetLength && (a_szPath[sizetLength - 1] == '\\' || a_szPath[sizetLength - 1] == '/'))
         a_szPath[--sizetLength] = 0;
@@ -87,8 +89,7 @@ EOSSTS OsFileGrantAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess
         return OS_STS_BADARGUMENT;
     }
     char szPath[OS_PATH_SIZE];
-    SStrCpy(szPath, sizeof(szPath), a_szFilename);
-    TrimSeparators(szPath);
+    CopyTrimmed(szPath, a_szFilename);
 
     GrantIdentifiers identifiers;
     if (!identifiers.Build())
@@ -129,8 +130,7 @@ EOSSTS SetFileAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess, bo
         return OS_STS_BADARGUMENT;
     }
     char szPath[OS_PATH_SIZE];
-    SStrCpy(szPath, sizeof(szPath), a_szFilename);
-    TrimSeparators(szPath);
+    CopyTrimmed(szPath, a_szFilename);
 
     OsFileInfo info;
     if (OsFileFindFirst(szPath, &info) != OS_STS_SUCCESS)

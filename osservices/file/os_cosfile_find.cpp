@@ -6,13 +6,6 @@
 
 namespace
 {
-void ToRecord(const FILETIME& a_ft, OsTimeRecord* a_ptimerecord)
-{
-    SYSTEMTIME st = {};
-    FileTimeToSystemTime(&a_ft, &st);
-    memcpy(a_ptimerecord, &st, sizeof(*a_ptimerecord));
-}
-
 // Everything of the record but the full path, from what the search found.
 void FillEntry(const WIN32_FIND_DATAW& a_find, OsFileInfo* a_posfileinfo)
 {
@@ -28,8 +21,8 @@ void FillEntry(const WIN32_FIND_DATAW& a_find, OsFileInfo* a_posfileinfo)
     else a_posfileinfo->m_eosfilekind = OS_FILEKIND_FILE;
     a_posfileinfo->m_eosfileaccess =
         (a_find.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? OS_FILEACCESS_READ : OS_FILEACCESS_READWRITE;
-    ToRecord(a_find.ftLastAccessTime, &a_posfileinfo->m_timerecordAccess);
-    ToRecord(a_find.ftLastWriteTime, &a_posfileinfo->m_timerecordWrite);
+    OsTimeFromFileTime(a_find.ftLastAccessTime, &a_posfileinfo->m_timerecordAccess);
+    OsTimeFromFileTime(a_find.ftLastWriteTime, &a_posfileinfo->m_timerecordWrite);
 }
 
 // The absolute path of the first entry: the pattern's folder and the found name.

@@ -30,19 +30,6 @@ DWORD Share(int32_t a_eosfileshare)
     return s_adw[a_eosfileshare - 1];
 }
 
-void ToRecord(const FILETIME& a_ft, OsTimeRecord* a_ptimerecord)
-{
-    SYSTEMTIME st = {};
-    FileTimeToSystemTime(&a_ft, &st);
-    memcpy(a_ptimerecord, &st, sizeof(*a_ptimerecord));
-}
-
-bool ToFileTime(const OsTimeRecord* a_ptimerecord, FILETIME* a_pft)
-{
-    SYSTEMTIME st;
-    memcpy(&st, a_ptimerecord, sizeof(st));
-    return SystemTimeToFileTime(&st, a_pft) != FALSE;
-}
 }  // namespace
 
 COsFileImpl::COsFileImpl()
@@ -224,8 +211,8 @@ EOSSTS COsFileImpl::GetTimes(OsTimeRecord* a_ptimerecordAccess, OsTimeRecord* a_
     FILETIME ftAccess;
     FILETIME ftWrite;
     if (!GetFileTime(m_hFile, nullptr, &ftAccess, &ftWrite)) return OS_STS_FAILURE;
-    if (a_ptimerecordAccess) ToRecord(ftAccess, a_ptimerecordAccess);
-    if (a_ptimerecordWrite) ToRecord(ftWrite, a_ptimerecordWrite);
+    if (a_ptimerecordAccess) OsTimeFromFileTime(ftAccess, a_ptimerecordAccess);
+    if (a_ptimerecordWrite) OsTimeFromFileTime(ftWrite, a_ptimerecordWrite);
     return OS_STS_SUCCESS;
 }
 
@@ -233,8 +220,8 @@ EOSSTS COsFileImpl::SetTimes(const OsTimeRecord* a_ptimerecordAccess, const OsTi
 {
     FILETIME ftAccess;
     FILETIME ftWrite;
-    bool bAccess = a_ptimerecordAccess && ToFileTime(a_ptimerecordAccess, &ftAccess);
-    bool bWrite = a_ptimerecordWrite && ToFileTime(a_ptimerecordWrite, &ftWrite);
+    bool bAccess = a_ptimerecordAccess && OsTimeToFileTime(*a_ptimerecordAccess, &ftAccess);
+    bool bWrite = a_ptimerecordWrite && OsTimeToFileTime(*a_ptimerecordWrite, &ftWrite);
     if (!SetFileTime(m_hFile, nullptr, bAccess ? &ftAccess : nullptr, bWrite ? &ftWrite : nullptr))
         return OS_STS_FAILURE;
     return OS_STS_SUCCESS;

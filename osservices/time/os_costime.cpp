@@ -34,15 +34,27 @@ int32_t MillisecondsOfDay(const OsTimeRecord& a_timerecord)
            a_timerecord.m_u16Millisecond;
 }
 
-bool ToFileTime(const OsTimeRecord& a_timerecord, int64_t* a_pllTicks)
+bool ToTicks(const OsTimeRecord& a_timerecord, int64_t* a_pllTicks)
 {
-    SYSTEMTIME st = ToSystemTime(a_timerecord);
     FILETIME ft;
-    if (!SystemTimeToFileTime(&st, &ft)) return false;
+    if (!OsTimeToFileTime(a_timerecord, &ft)) return false;
     *a_pllTicks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     return true;
 }
 }  // namespace
+
+void OsTimeFromFileTime(const FILETIME& a_ft, OsTimeRecord* a_ptimerecord)
+{
+    SYSTEMTIME st = {};
+    FileTimeToSystemTime(&a_ft, &st);
+    FromSystemTime(st, a_ptimerecord);
+}
+
+bool OsTimeToFileTime(const OsTimeRecord& a_timerecord, FILETIME* a_pft)
+{
+    SYSTEMTIME st = ToSystemTime(a_timerecord);
+    return SystemTimeToFileTime(&st, a_pft) != FALSE;
+}
 
 EOSSTS OsTimeGetLocal(OsTimeRecord* a_ptimerecord, int64_t a_llTime)
 {
@@ -136,7 +148,7 @@ int64_t OsTimeCompare(const OsTimeRecord* a_ptimerecordFirst, const OsTimeRecord
     int64_t llFirst = 0;
     int64_t llSecond = 0;
     // A record that holds no valid date has no difference to give.
-    if (!ToFileTime(first, &llFirst) || !ToFileTime(second, &llSecond))
+    if (!ToTicks(first, &llFirst) || !ToTicks(second, &llSecond))
     {
         OSLOG(OS_LOG_WARNING, "SystemTimeToFileTime failed...");
         return -1;

@@ -31,6 +31,11 @@ void OsTimeSleep(int32_t a_lMilliseconds);
 // "yyyymmddhhmmssmmm" into a buffer of at least 18 characters.
 EOSSTS OsTimeStamp(const OsTimeRecord* a_ptimerecord, char* a_szTime, int32_t a_lTimeSize);
 
+// A file time (100 ns units, no time-zone change) as a record, and back;
+// false when the record holds no valid date.
+void OsTimeFromFileTime(const FILETIME& a_ft, OsTimeRecord* a_ptimerecord);
+bool OsTimeToFileTime(const OsTimeRecord& a_timerecord, FILETIME* a_pft);
+
 // Milliseconds from the second record to the first; -1 when either is null.
 int64_t OsTimeCompare(const OsTimeRecord* a_ptimerecordFirst, const OsTimeRecord* a_ptimerecordSecond);
 

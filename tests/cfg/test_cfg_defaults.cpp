@@ -11,11 +11,6 @@
 
 namespace
 {
-void WriteFile(const std::string& a_strPath, const std::string& a_strText)
-{
-    std::ofstream(a_strPath, std::ios::binary) << a_strText;
-}
-
 std::string Main(int32_t a_lTag)
 {
     return g_poscfg->Get(OS_CFGSECTION_MAIN, a_lTag);
@@ -105,7 +100,7 @@ TEST_F(Defaults, IniFileOverridesDefaultsButNotFolders)
 {
     std::string strUser = H("tool\\tool");
     OsFileCreateDirectory(strUser.c_str(), nullptr);
-    WriteFile(strUser + "\\tool.ini",
+    ostest::WriteFile(strUser + "\\tool.ini",
               "; settings\r\n[dsFiles]\r\nDebug=4\r\nLogBackup = 7\r\nForceTiffVersion=   5  \r\n"
               "UserRootDirectory=c:\\elsewhere\r\nDesktopDirectory=c:\\desk\r\n[Unknown]\r\nMagic=9\r\n"
               "[dsIdentity]\r\nForceProgramName=paint shop pro\r\n[SupportedSizes]\r\nN3=A4\r\n");
@@ -126,7 +121,7 @@ TEST_F(Defaults, ConstIniWinsAndOrbLivesInTwain)
 {
     std::string strUser = H("orb\\twain");
     OsFileCreateDirectory(strUser.c_str(), nullptr);
-    WriteFile(strUser + "\\const.ini", "[dsFiles]\r\nForceNetRetry=9\r\n");
+    ostest::WriteFile(strUser + "\\const.ini", "[dsFiles]\r\nForceNetRetry=9\r\n");
     Start("orb");
     EXPECT_EQ(strUser, Main(OS_CFGTAG_USERDIRECTORY));
     EXPECT_EQ(strUser + "\\const.ini", Main(OS_CFGTAG_CONST_INI));
@@ -137,7 +132,7 @@ TEST_F(Defaults, OversizedIniFileLeavesTheDefaults)
 {
     std::string strUser = H("big\\big");
     OsFileCreateDirectory(strUser.c_str(), nullptr);
-    WriteFile(strUser + "\\big.ini", "[dsFiles]\nForceNetRetry=9\n" + std::string(65536, ';'));
+    ostest::WriteFile(strUser + "\\big.ini", "[dsFiles]\nForceNetRetry=9\n" + std::string(65536, ';'));
     Start("big");
     EXPECT_EQ("2", Main(OS_CFGTAG_FORCENETRETRY));
 }
@@ -176,7 +171,7 @@ TEST_F(Defaults, HousekeepingPrunesOldUnheldLogFolders)
 {
     std::string strUser = H("keep\\keep");
     OsFileCreateDirectory(strUser.c_str(), nullptr);
-    WriteFile(strUser + "\\keep.ini", "[dsFiles]\r\nLogBackup=1\r\n");
+    ostest::WriteFile(strUser + "\\keep.ini", "[dsFiles]\r\nLogBackup=1\r\n");
     // Three old runs and one that is still held; a young one and a file.
     FILETIME ftOld = {};
     SYSTEMTIME stOld = {2020, 1, 0, 1, 0, 0, 0, 0};
@@ -185,7 +180,7 @@ TEST_F(Defaults, HousekeepingPrunesOldUnheldLogFolders)
     {
         std::string strRun = strUser + "\\" + szRun;
         CreateDirectoryA(strRun.c_str(), nullptr);
-        WriteFile(strRun + "\\old.log", "x");
+        ostest::WriteFile(strRun + "\\old.log", "x");
         HANDLE h = CreateFileA(strRun.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         SetFileTime(h, nullptr, nullptr, &ftOld);
@@ -196,7 +191,7 @@ TEST_F(Defaults, HousekeepingPrunesOldUnheldLogFolders)
                                0, nullptr);
     std::string strYoung = strUser + "\\log.20991231000000000";
     CreateDirectoryA(strYoung.c_str(), nullptr);
-    WriteFile(strUser + "\\log.txt", "a file");
+    ostest::WriteFile(strUser + "\\log.txt", "a file");
 
     Start("keep");
     EXPECT_TRUE(ostest::PathExists(strUser + "\\log.20200101000000003")) << "the newest old run is kept";

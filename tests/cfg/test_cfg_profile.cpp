@@ -13,19 +13,6 @@ namespace
 {
 const char s_szSample[] = "[a]\r\nx=1\r\n;note\r\n\r\n[b]\r\nz=3\r\n";
 
-void WriteFile(const std::string& a_strPath, const std::string& a_strText)
-{
-    std::ofstream(a_strPath, std::ios::binary) << a_strText;
-}
-
-std::string ReadFile(const std::string& a_strPath)
-{
-    std::ifstream file(a_strPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string Get(const std::string& a_strFile, const char* a_szSection, const char* a_szKey, EOSSTS* a_psts = nullptr)
 {
     char szOut[64] = "junk";
@@ -47,7 +34,7 @@ protected:
 TEST_F(Profile, ReadsKeysOfSectionsIgnoringCase)
 {
     std::string strFile = m_temp.Join("s.ini");
-    WriteFile(strFile, s_szSample);
+    ostest::WriteFile(strFile, s_szSample);
     EXPECT_EQ("1", Get(strFile, "a", "x"));
     EXPECT_EQ("1", Get(strFile, "A", "X"));
     EXPECT_EQ("3", Get(strFile, "b", "z"));
@@ -60,13 +47,13 @@ TEST_F(Profile, ReadsKeysOfSectionsIgnoringCase)
 TEST_F(Profile, SpacesAreNeverTrimmedAndTheMarkIsSkipped)
 {
     std::string strFile = m_temp.Join("t.ini");
-    WriteFile(strFile, "\xEF\xBB\xBF[a] \n[b]\nk = v\nk2=  spaced\n[c]\nlast=no line end");
+    ostest::WriteFile(strFile, "\xEF\xBB\xBF[a] \n[b]\nk = v\nk2=  spaced\n[c]\nlast=no line end");
     EXPECT_EQ("<>", Get(strFile, "a", "k"));
     EXPECT_EQ("<>", Get(strFile, "b", "k"));
     EXPECT_EQ("  spaced", Get(strFile, "b", "k2"));
     EXPECT_EQ("no line end", Get(strFile, "c", "last"));
-    WriteFile(strFile + "2", "[x]\r\nk=v\r\n");
-    WriteFile(strFile + "3", "\xEF\xBB\xBF[x]\r\nk=v\r\n");
+    ostest::WriteFile(strFile + "2", "[x]\r\nk=v\r\n");
+    ostest::WriteFile(strFile + "3", "\xEF\xBB\xBF[x]\r\nk=v\r\n");
     EXPECT_EQ("v", Get(strFile + "2", "x", "k"));
     EXPECT_EQ("v", Get(strFile + "3", "x", "k"));
 }
@@ -74,18 +61,18 @@ TEST_F(Profile, SpacesAreNeverTrimmedAndTheMarkIsSkipped)
 TEST_F(Profile, SetInsertsAfterTheLastKeyAndWriteAddsBlankLines)
 {
     std::string strFile = m_temp.Join("s.ini");
-    WriteFile(strFile, s_szSample);
+    ostest::WriteFile(strFile, s_szSample);
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "a", "y", "2"));
     EXPECT_EQ("2", Get(strFile, "a", "y"));
-    EXPECT_EQ(s_szSample, ReadFile(strFile)) << "nothing on disk before the write";
+    EXPECT_EQ(s_szSample, ostest::ReadFile(strFile)) << "nothing on disk before the write";
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
-    EXPECT_EQ("[a]\r\nx=1\r\ny=2\r\n\r\n;note\r\n[b]\r\nz=3\r\n", ReadFile(strFile));
+    EXPECT_EQ("[a]\r\nx=1\r\ny=2\r\n\r\n;note\r\n[b]\r\nz=3\r\n", ostest::ReadFile(strFile));
 }
 
 TEST_F(Profile, SetReplacesValuesAndAppendsSections)
 {
     std::string strFile = m_temp.Join("s.ini");
-    WriteFile(strFile, s_szSample);
+    ostest::WriteFile(strFile, s_szSample);
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "A", "X", "a much longer value"));
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "b", "z", ""));
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "s3", "k", "v"));
@@ -93,7 +80,7 @@ TEST_F(Profile, SetReplacesValuesAndAppendsSections)
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "a", "", "v")) << "an existing section needs a key";
     EXPECT_EQ("a much longer value", Get(strFile, "a", "x"));
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
-    EXPECT_EQ("[a]\r\nx=a much longer value\r\n\r\n;note\r\n[b]\r\nz=\r\nw=4\r\n\r\n[s3]\r\nk=v\r\n", ReadFile(strFile));
+    EXPECT_EQ("[a]\r\nx=a much longer value\r\n\r\n;note\r\n[b]\r\nz=\r\nw=4\r\n\r\n[s3]\r\nk=v\r\n", ostest::ReadFile(strFile));
 }
 
 TEST_F(Profile, SetOnAMissingFileCreatesItOnWrite)
@@ -102,7 +89,7 @@ TEST_F(Profile, SetOnAMissingFileCreatesItOnWrite)
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "Main", "Key", "Value"));
     EXPECT_FALSE(ostest::PathExists(strFile));
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
-    EXPECT_EQ("[Main]\r\nKey=Value\r\n", ReadFile(strFile));
+    EXPECT_EQ("[Main]\r\nKey=Value\r\n", ostest::ReadFile(strFile));
     EXPECT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str())) << "clean: nothing to do";
     EXPECT_EQ(OS_STS_FAILURE, OsProfileWrite(m_temp.Join("never.ini").c_str()));
 }
@@ -110,10 +97,10 @@ TEST_F(Profile, SetOnAMissingFileCreatesItOnWrite)
 TEST_F(Profile, ChangesOnDiskAreReadAgainButOurOwnWriteIsNoChange)
 {
     std::string strFile = m_temp.Join("s.ini");
-    WriteFile(strFile, s_szSample);
+    ostest::WriteFile(strFile, s_szSample);
     EXPECT_EQ("1", Get(strFile, "a", "x"));
     Sleep(20);
-    WriteFile(strFile, "[a]\r\nx=changed\r\n");
+    ostest::WriteFile(strFile, "[a]\r\nx=changed\r\n");
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     HANDLE h = CreateFileA(strFile.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -138,21 +125,21 @@ TEST_F(Profile, NinthFileWritesBackAndDropsTheOthers)
     for (int i = 1; i < OS_PROFILE_SLOTS; ++i)
     {
         std::string strFile = m_temp.Join("f" + std::to_string(i) + ".ini");
-        WriteFile(strFile, "[s]\r\nk=" + std::to_string(i) + "\r\n");
+        ostest::WriteFile(strFile, "[s]\r\nk=" + std::to_string(i) + "\r\n");
         EXPECT_EQ(std::to_string(i), Get(strFile, "s", "k"));
     }
     EXPECT_FALSE(ostest::PathExists(strFirst));
     std::string strNinth = m_temp.Join("f8.ini");
-    WriteFile(strNinth, "[s]\r\nk=8\r\n");
+    ostest::WriteFile(strNinth, "[s]\r\nk=8\r\n");
     EXPECT_EQ("8", Get(strNinth, "s", "k"));
-    EXPECT_EQ("[s]\r\nk=dirty\r\n", ReadFile(strFirst)) << "the dirty file was written back";
+    EXPECT_EQ("[s]\r\nk=dirty\r\n", ostest::ReadFile(strFirst)) << "the dirty file was written back";
 }
 
 TEST_F(Profile, DataThatWouldNotFitIsRefusedUnchanged)
 {
     std::string strFile = m_temp.Join("big.ini");
     std::string strValue(OS_PROFILE_DATASIZE - 100, 'v');
-    WriteFile(strFile, "[s]\r\nk=" + strValue + "\r\n");
+    ostest::WriteFile(strFile, "[s]\r\nk=" + strValue + "\r\n");
     EXPECT_EQ(strValue.substr(0, 63), Get(strFile, "s", "k"));
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "s", "more", std::string(200, 'm').c_str()));
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "s", "k", (strValue + std::string(200, 'm')).c_str()));

@@ -10,14 +10,6 @@
 
 namespace
 {
-std::string ReadFile(const std::string& a_strPath)
-{
-    std::ifstream file(a_strPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string Line(const char* a_szLabel, const std::string& a_strValue)
 {
     char sz[1100];
@@ -62,7 +54,7 @@ TEST_F(Report, WritesEveryPartIntoTheLogFolder)
     Start(true);
     ASSERT_EQ(OS_STS_SUCCESS, g_poscfg->WriteReport(nullptr));
     std::string strLog = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY);
-    std::string strReport = ReadFile(strLog + "\\orboscfg.txt");
+    std::string strReport = ostest::ReadFile(strLog + "\\orboscfg.txt");
     EXPECT_EQ(0u, strReport.find("\r\n*** Environmentals ***************************************\r\n\r\n"));
     EXPECT_NE(std::string::npos, strReport.find("\r\nOSTEST_REPORT_MARKER=present\r\n"));
     EXPECT_NE(std::string::npos, strReport.find("\r\nOS_CFGSECTION_MAIN\r\n" + Line("HomeDirectory",
@@ -93,14 +85,14 @@ TEST_F(Report, WithoutLocalItemsAndIntoAGivenFolder)
     Start(false);
     std::string strFolder = m_temp.Join("reports\\deep");
     ASSERT_EQ(OS_STS_SUCCESS, g_poscfg->WriteReport(strFolder.c_str()));
-    std::string strReport = ReadFile(strFolder + "\\orboscfg.txt");
+    std::string strReport = ostest::ReadFile(strFolder + "\\orboscfg.txt");
     EXPECT_NE(std::string::npos, strReport.find("\r\n*** There are no local items ************************\r\n"));
     EXPECT_EQ(std::string::npos, strReport.find("*** Local Items"));
 
     // A longer file from before keeps nothing behind the new report.
     std::ofstream(strFolder + "\\orboscfg.txt", std::ios::binary | std::ios::app) << std::string(100000, 'x');
     ASSERT_EQ(OS_STS_SUCCESS, g_poscfg->WriteReport(strFolder.c_str()));
-    EXPECT_EQ(strReport.size(), ReadFile(strFolder + "\\orboscfg.txt").size());
+    EXPECT_EQ(strReport.size(), ostest::ReadFile(strFolder + "\\orboscfg.txt").size());
 
     std::ofstream(m_temp.Join("file"), std::ios::binary) << "x";
     EXPECT_EQ(OS_STS_CANNOTCREATE, g_poscfg->WriteReport(m_temp.Join("file\\below").c_str()));

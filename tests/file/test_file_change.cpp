@@ -10,19 +10,6 @@
 
 namespace
 {
-void WriteFile(const std::string& a_strPath, const std::string& a_strText)
-{
-    std::ofstream(a_strPath, std::ios::binary) << a_strText;
-}
-
-std::string ReadFile(const std::string& a_strPath)
-{
-    std::ifstream file(a_strPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // root\a\b with a read-only file, a hidden file and a plain one.
 std::string MakeTree(const ostest::TempFolder& a_temp)
 {
@@ -30,9 +17,9 @@ std::string MakeTree(const ostest::TempFolder& a_temp)
     CreateDirectoryA(strRoot.c_str(), nullptr);
     CreateDirectoryA((strRoot + "\\a").c_str(), nullptr);
     CreateDirectoryA((strRoot + "\\a\\b").c_str(), nullptr);
-    WriteFile(strRoot + "\\top.txt", "t");
-    WriteFile(strRoot + "\\a\\ro.txt", "r");
-    WriteFile(strRoot + "\\a\\b\\hidden.txt", "h");
+    ostest::WriteFile(strRoot + "\\top.txt", "t");
+    ostest::WriteFile(strRoot + "\\a\\ro.txt", "r");
+    ostest::WriteFile(strRoot + "\\a\\b\\hidden.txt", "h");
     SetFileAttributesA((strRoot + "\\a\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA((strRoot + "\\a\\b\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesA((strRoot + "\\a").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -74,7 +61,7 @@ TEST(FileDelete, SystemFileStopsTheRecursiveDelete)
     ostest::TempFolder temp;
     std::string strRoot = MakeTree(temp);
     std::string strSystem = strRoot + "\\a\\b\\sys.txt";
-    WriteFile(strSystem, "s");
+    ostest::WriteFile(strSystem, "s");
     SetFileAttributesA(strSystem.c_str(), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(OS_STS_FAILURE, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true));
     EXPECT_TRUE(ostest::PathExists(strSystem));
@@ -85,18 +72,18 @@ TEST(FileDelete, SystemFileStopsTheRecursiveDelete)
 TEST(FileChange, MoveAndCopyNeverOverwrite)
 {
     ostest::TempFolder temp;
-    WriteFile(temp.Join("a.txt"), "first");
-    WriteFile(temp.Join("b.txt"), "second");
+    ostest::WriteFile(temp.Join("a.txt"), "first");
+    ostest::WriteFile(temp.Join("b.txt"), "second");
     EXPECT_EQ(OS_STS_FAILURE, OsFileCopy(temp.Join("a.txt").c_str(), temp.Join("b.txt").c_str()));
-    EXPECT_EQ("second", ReadFile(temp.Join("b.txt")));
+    EXPECT_EQ("second", ostest::ReadFile(temp.Join("b.txt")));
     EXPECT_EQ(0u, GetLastError());
     EXPECT_EQ(OS_STS_SUCCESS, OsFileCopy(temp.Join("a.txt").c_str(), temp.Join("c.txt").c_str()));
-    EXPECT_EQ("first", ReadFile(temp.Join("c.txt")));
+    EXPECT_EQ("first", ostest::ReadFile(temp.Join("c.txt")));
 
     EXPECT_EQ(OS_STS_FAILURE, OsFileMove(temp.Join("a.txt").c_str(), temp.Join("b.txt").c_str()));
     EXPECT_EQ(OS_STS_SUCCESS, OsFileMove(temp.Join("a.txt").c_str(), temp.Join("d.txt").c_str()));
     EXPECT_FALSE(ostest::PathExists(temp.Join("a.txt")));
-    EXPECT_EQ("first", ReadFile(temp.Join("d.txt")));
+    EXPECT_EQ("first", ostest::ReadFile(temp.Join("d.txt")));
 
     EXPECT_EQ(OS_STS_BADARGUMENT, OsFileMove(nullptr, "x"));
     EXPECT_EQ(OS_STS_BADARGUMENT, OsFileCopy("x", nullptr));
@@ -111,10 +98,10 @@ TEST(FileChange, CopyTree)
     std::string strDeep = temp.Join("deep");
     OsFileCopyTree(strRoot.c_str(), strFlat.c_str(), false);
     OsFileCopyTree(strRoot.c_str(), strDeep.c_str(), true);
-    EXPECT_EQ("t", ReadFile(strFlat + "\\top.txt"));
+    EXPECT_EQ("t", ostest::ReadFile(strFlat + "\\top.txt"));
     EXPECT_FALSE(ostest::PathExists(strFlat + "\\a"));
-    EXPECT_EQ("h", ReadFile(strDeep + "\\a\\b\\hidden.txt"));
-    EXPECT_EQ("r", ReadFile(strDeep + "\\a\\ro.txt"));
+    EXPECT_EQ("h", ostest::ReadFile(strDeep + "\\a\\b\\hidden.txt"));
+    EXPECT_EQ("r", ostest::ReadFile(strDeep + "\\a\\ro.txt"));
     OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true);
     OsFileDelete(strDeep.c_str(), OS_FILEKIND_DIRECTORY, true);
 }
@@ -129,7 +116,7 @@ TEST(FileDirectory, CreatesMissingLevelsAndReportsExisting)
     EXPECT_EQ(OS_STS_FAILURE, OsFileCreateDirectory(nullptr, nullptr));
 
     // A level that is a file cannot become a folder.
-    WriteFile(temp.Join("file"), "f");
+    ostest::WriteFile(temp.Join("file"), "f");
     EXPECT_EQ(OS_STS_FAILURE, OsFileCreateDirectory(temp.Join("file\\below").c_str(), nullptr));
     EXPECT_EQ(0u, GetLastError());
 }

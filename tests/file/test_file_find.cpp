@@ -8,18 +8,10 @@
 #include <map>
 #include <string>
 
-namespace
-{
-void WriteFile(const std::string& a_strPath, const std::string& a_strText)
-{
-    std::ofstream(a_strPath, std::ios::binary) << a_strText;
-}
-}  // namespace
-
 TEST(FileFind, ExistsForFilesAndFolders)
 {
     ostest::TempFolder temp;
-    WriteFile(temp.Join("a.txt"), "abc");
+    ostest::WriteFile(temp.Join("a.txt"), "abc");
     EXPECT_TRUE(OsFileExists(temp.Path().c_str()));
     EXPECT_TRUE(OsFileExists(temp.Join("a.txt").c_str()));
     EXPECT_TRUE(OsFileExists(temp.Join("A.TXT").c_str()));
@@ -31,10 +23,10 @@ TEST(FileFind, ExistsForFilesAndFolders)
 TEST(FileFind, RecordsOfAFolder)
 {
     ostest::TempFolder temp;
-    WriteFile(temp.Join("Data.BIN"), std::string(1234, 'x'));
-    WriteFile(temp.Join("ro.txt"), "r");
+    ostest::WriteFile(temp.Join("Data.BIN"), std::string(1234, 'x'));
+    ostest::WriteFile(temp.Join("ro.txt"), "r");
     SetFileAttributesA(temp.Join("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    WriteFile(temp.Join("sys.txt"), "s");
+    ostest::WriteFile(temp.Join("sys.txt"), "s");
     SetFileAttributesA(temp.Join("sys.txt").c_str(), FILE_ATTRIBUTE_SYSTEM);
     CreateDirectoryA(temp.Join("Sub").c_str(), nullptr);
 

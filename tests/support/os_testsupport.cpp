@@ -1,6 +1,8 @@
 #include "os_testsupport.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace ostest
 {
@@ -73,6 +75,19 @@ bool PathExists(const std::string& a_strPath)
     return GetFileAttributesA(a_strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void WriteFile(const std::string& a_strPath, const std::string& a_strBytes)
+{
+    std::ofstream(a_strPath, std::ios::binary) << a_strBytes;
+}
+
+std::string ReadFile(const std::string& a_strPath)
+{
+    std::ifstream file(a_strPath, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
 EnvScope::EnvScope(const char* a_szName, const char* a_szValue) : m_strName(a_szName), m_bHadOld(false)
 {
     DWORD dwSize = GetEnvironmentVariableA(a_szName, nullptr, 0);
@@ -99,7 +114,7 @@ std::string DrainPipe(HANDLE a_hread)
     std::string strOutput;
     char achBuffer[4096];
     DWORD dwRead = 0;
-    while (ReadFile(a_hread, achBuffer, sizeof(achBuffer), &dwRead, nullptr) && dwRead > 0)
+    while (::ReadFile(a_hread, achBuffer, sizeof(achBuffer), &dwRead, nullptr) && dwRead > 0)
     {
         strOutput.append(achBuffer, dwRead);
     }

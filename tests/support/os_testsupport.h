@@ -34,6 +34,10 @@ void RemoveTree(const std::string& a_strPath);
 
 bool PathExists(const std::string& a_strPath);
 
+// Writes a file's bytes as given (no line-end translation), and reads them back.
+void WriteFile(const std::string& a_strPath, const std::string& a_strBytes);
+std::string ReadFile(const std::string& a_strPath);
+
 // Sets (or, with a null value, removes) a variable and restores the old state on exit.
 class EnvScope
 {

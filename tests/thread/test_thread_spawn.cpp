@@ -16,18 +16,6 @@ namespace
 {
 const char s_szRegistration[] = "<uniquename>threadtest</uniquename><entity>application</entity>";
 
-std::string ReadFile(const std::string& a_strPath)
-{
-    std::string str;
-    FILE* pfile = fopen(a_strPath.c_str(), "rb");
-    if (!pfile) return str;
-    char ach[4096];
-    size_t sizetRead = 0;
-    while ((sizetRead = fread(ach, 1, sizeof(ach), pfile)) > 0) str.append(ach, sizetRead);
-    fclose(pfile);
-    return str;
-}
-
 // The zero-terminated fields thread_child reports.
 std::vector<std::string> Fields(const std::string& a_strReport)
 {
@@ -140,7 +128,7 @@ TEST_F(ThreadSpawn, ChildGetsItsArgumentsItsFolderAndThisProcessesServiceArgumen
     EXPECT_EQ(nullptr, osthread.IsSpawnRunning());
     EXPECT_EQ(42u, ChildExitCode(osthread));
 
-    std::vector<std::string> astrField = Fields(ReadFile(m_strReport));
+    std::vector<std::string> astrField = Fields(ostest::ReadFile(m_strReport));
     ASSERT_EQ(3u + 7u, astrField.size());
     const std::string strExpectedLine = "\"" + m_strChild +
                                         "\" \"report\" \"a b\" \"c\" \"say \\\"hi\\\"\" \"c:\\dir\\\\\" \"\" "
