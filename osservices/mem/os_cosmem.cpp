@@ -144,3 +144,134 @@ void COsMem::OsMemRelease(void* a_pvMem)
     }
     m_posmemimpl->OsMemRelease(a_pvMem);
 }
+
+void* COsMem::OsMemSharedAlloc(EOSSHAREDALLOC a_eossharedalloc, const char* a_szName, uint32_t a_sizetSize,
+                               uint32_t a_sizetOffset, int32_t a_sizetView, EOSSHAREDLOCK a_eossharedlock,
+                               uint8_t a_u8Flags, const char* a_szModule, int a_iLine)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        OSMEMLOG_HERE(a_szModule, a_iLine);
+        return nullptr;
+    }
+    return m_posmemimpl->OsMemSharedAlloc(a_eossharedalloc, a_szName, a_sizetSize, a_sizetOffset, a_sizetView,
+                                          a_eossharedlock, a_u8Flags, a_szModule, a_iLine);
+}
+
+void* COsMem::OsMemRemap(void* a_pvMem, uint32_t a_sizetOffset, uint32_t a_sizetLength, const char* a_szModule,
+                         int a_iLine, bool a_bLock)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        OSMEMLOG_HERE(a_szModule, a_iLine);
+        return nullptr;
+    }
+    return m_posmemimpl->OsMemRemap(a_pvMem, a_sizetOffset, a_sizetLength, a_szModule, a_iLine, a_bLock);
+}
+
+EOSSTS COsMem::OsMemGetSettings(const void* a_pvMem, OsMemSettings* a_posmemsettings, bool a_bQuiet)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemGetSettings(a_pvMem, a_posmemsettings, a_bQuiet);
+}
+
+EOSSTS COsMem::OsMemGetFileSettings(const char* a_szFile, OsMemSettings* a_posmemsettings, bool a_bQuiet)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemGetFileSettings(a_szFile, a_posmemsettings, a_bQuiet);
+}
+
+EOSSTS COsMem::OsMemLockFile(void* a_pvMem, const char* a_szModule, int a_iLine)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemLockFile(a_pvMem, a_szModule, a_iLine);
+}
+
+EOSSTS COsMem::OsMemIsFileLocked(void* a_pvMem, const char* a_szModule, int a_iLine)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemIsFileLocked(a_pvMem, a_szModule, a_iLine);
+}
+
+EOSSTS COsMem::OsMemUnlockFile(void* a_pvMem, const char* a_szModule, int a_iLine)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemUnlockFile(a_pvMem, a_szModule, a_iLine);
+}
+
+EOSSTS COsMem::OsMemFlush(void* a_pvMem)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    return m_posmemimpl->OsMemFlush(a_pvMem);
+}
+
+EOSSHAREDMODE COsMem::OsMemSetSharedMode(EOSSHAREDMODE a_eossharedmode)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_SHAREDMODE_UNDEFINED;
+    }
+    return m_posmemimpl->OsMemSetSharedMode(a_eossharedmode, true);
+}
+
+EOSSTS COsMem::OsMemSetSharedMode(EOSSHAREDMODE a_eossharedmode, const char* a_szModule, int a_iLine)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        OSMEMLOG_HERE(a_szModule, a_iLine);
+        return OS_STS_FAILURE;
+    }
+    m_posmemimpl->OsMemSetSharedMode(a_eossharedmode, false);
+    return OS_STS_SUCCESS;
+}
+
+void* COsMem::OsMemThreadSafeAlloc(const char* a_szName, uint64_t a_u64Bytes, const char* a_szModule, int a_iLine,
+                                   uint32_t a_eoslogflag)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        OSMEMLOG_HERE(a_szModule, a_iLine);
+        return nullptr;
+    }
+    return m_posmemimpl->OsMemThreadSafeAlloc(a_szName, a_u64Bytes, a_szModule, a_iLine, a_eoslogflag);
+}
+
+void COsMem::OsMemThreadSafeFree(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag)
+{
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        OSMEMLOG_HERE(a_szModule, a_iLine);
+        return;
+    }
+    m_posmemimpl->OsMemThreadSafeFree(a_szName, a_szModule, a_iLine, a_eoslogflag);
+}

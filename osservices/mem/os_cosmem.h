@@ -59,6 +59,48 @@ enum EOSSHAREDMODE : int32_t
     OS_SHAREDMODE_LAST = 5
 };
 
+// How OsMemSharedAlloc opens the backing file.
+enum EOSSHAREDALLOC : int32_t
+{
+    OS_SHAREDALLOC_CREATE = 1,          // create, replacing an existing file
+    OS_SHAREDALLOC_CREATESHARED = 2,    // the same, deleted when its last handle closes
+    OS_SHAREDALLOC_OPEN = 3,            // open an existing file
+    OS_SHAREDALLOC_OPENALWAYS = 4       // open, creating the file when it is absent
+};
+
+// Whether OsMemSharedAlloc locks the first byte of the backing file.
+enum EOSSHAREDLOCK : int32_t
+{
+    OS_SHAREDLOCK_NONE = 1,
+    OS_SHAREDLOCK_ALWAYS = 2,
+    OS_SHAREDLOCK_IFNEW = 3             // only when this call created the file
+};
+
+// Flags of OsMemSharedAlloc (one byte; bits may be combined).
+const uint8_t OS_SHAREDFLAG_MAPALL = 1;        // map the whole mapping and point into it
+const uint8_t OS_SHAREDFLAG_PAGEFILE = 2;      // page-file block; the file holds a link document
+const uint8_t OS_SHAREDFLAG_NOPAGEFILE = 4;    // never a link document: the file itself is mapped
+const uint8_t OS_SHAREDFLAG_NOLINKPROBE = 8;   // an open never takes a small file for a link document
+const uint8_t OS_SHAREDFLAG_READONLY = 16;     // with OS_SHAREDALLOC_OPEN only: read-only file and views
+const uint8_t OS_SHAREDFLAG_SETSIZE = 32;      // with OS_SHAREDALLOC_OPEN: size the file as the creating kinds do
+const uint8_t OS_SHAREDFLAG_COPYONWRITE = 64;  // views are private copies: writes reach neither file nor peers
+
+// Results of the file-lock operations on a mapped block.
+const EOSSTS OS_STS_FILELOCKED = static_cast<EOSSTS>(9);     // the block holds its file's lock
+const EOSSTS OS_STS_FILEUNLOCKED = static_cast<EOSSTS>(10);  // it does not
+
+// What OsMemGetSettings and OsMemGetFileSettings report about a tracked block.
+struct OsMemSettings
+{
+    int32_t m_lIndex;             // entry index in the table
+    void* m_pvMem;                // the block's address (the caller's pointer of a mapped block)
+    EOSMEMTYPE m_eosmemtype;
+    uint32_t m_sizetSize;
+    uint32_t m_sizetOffset;
+    uint32_t m_sizetView;
+    char m_szName[OS_PATH_SIZE];
+};
+
 // The flag word of allocation and release: the log flag (OS_LOG_MEMORY or
 // OS_LOG_MEMORYVIRTUAL, which also selects virtual memory) in the low 15 bits,
 // plus these bits.
@@ -102,6 +144,8 @@ struct OsMemItem
     HANDLE m_hMap;               // mapped block: mapping
 };
 
+struct OsMemSharedCall;   // one OsMemSharedAlloc in progress (os_cosmem_shared.h)
+
 // The manager's state and the operations on it. Operations with a lock
 // argument take the manager's spin lock when it is true; the memory module's
 // own operations that already hold it pass false (the lock is not re-entrant).
@@ -126,6 +170,26 @@ public:
     EOSSTS OsMemHeapCheck(const char* a_szModule, int a_iLine);
     void* OsMemReserve(uint64_t a_u64Size);
     void OsMemRelease(void* a_pvMem);
+
+    // Mapped blocks: files and page-file memory shared between processes.
+    void* OsMemSharedAlloc(EOSSHAREDALLOC a_eossharedalloc, const char* a_szName, uint32_t a_sizetSize,
+                           uint32_t a_sizetOffset, int32_t a_sizetView, EOSSHAREDLOCK a_eossharedlock, uint8_t a_u8Flags,
+                           const char* a_szModule, int a_iLine);
+    void* OsMemRemap(void* a_pvMem, uint32_t a_sizetOffset, uint32_t a_sizetLength, const char* a_szModule, int a_iLine,
+                     bool a_bLock);
+    EOSSTS OsMemGetSettings(const void* a_pvMem, OsMemSettings* a_posmemsettings, bool a_bQuiet);
+    EOSSTS OsMemGetFileSettings(const char* a_szFile, OsMemSettings* a_posmemsettings, bool a_bQuiet);
+    EOSSTS OsMemLockFile(void* a_pvMem, const char* a_szModule, int a_iLine);
+    EOSSTS OsMemIsFileLocked(void* a_pvMem, const char* a_szModule, int a_iLine);
+    EOSSTS OsMemUnlockFile(void* a_pvMem, const char* a_szModule, int a_iLine);
+    EOSSTS OsMemFlush(void* a_pvMem);
+    // Stores the mode without the lock and returns the previous one; logs the new one when a_bLog.
+    EOSSHAREDMODE OsMemSetSharedMode(EOSSHAREDMODE a_eossharedmode, bool a_bLog);
+
+    // Named per-thread scratch blocks.
+    void* OsMemThreadSafeAlloc(const char* a_szName, uint64_t a_u64Bytes, const char* a_szModule, int a_iLine,
+                               uint32_t a_eoslogflag);
+    void OsMemThreadSafeFree(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
 
     // The tracking table (call with the lock held). a_pvMem is an address, or
     // the text for the name lookups; a_puptrCursor is the entry index of the
@@ -182,6 +246,14 @@ private:
     bool FreeHandleGuarded(HANDLE a_handle);
     void ReportAllocationFailure();
 
+    EOSSHAREDMODE ChooseSharedMode();
+    bool EnterMapped(const OsMemSharedCall& a_call);
+    OsMemItem* FindMapped(const void* a_pvMem, const char* a_szModule, int a_iLine);
+    void* MoveView(void* a_pvMem, uint32_t a_sizetOffset, uint32_t a_sizetLength, const char* a_szModule, int a_iLine,
+                   OsMemItem** a_pposmemitem);
+    void FreeThreadSafeNamed(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+    void SweepEndedThreads(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
     int32_t SlotOf(const OsMemItem* a_posmemitem) const;
     int32_t FindSlot(const void* a_pvMem) const;
     OsMemItem* AddItem(const void* a_pvMem);
@@ -223,7 +295,48 @@ public:
     void* OsMemReserve(uint64_t a_u64Size);
     void OsMemRelease(void* a_pvMem);
 
+    // A mapped view of a file or of the page file, shared with other processes
+    // by name: the pointer lies at a_sizetOffset in the block; null on failure.
+    // a_sizetView is the length the caller will use; only an open may pass 0 or
+    // less, meaning up to the end of the block. The process's shared mode and
+    // ForceMemoryMap may add OS_SHAREDFLAG_MAPALL and, to a CREATESHARED
+    // without OS_SHAREDFLAG_NOPAGEFILE, OS_SHAREDFLAG_PAGEFILE. Release it with OsMemFree.
+    void* OsMemSharedAlloc(EOSSHAREDALLOC a_eossharedalloc, const char* a_szName, uint32_t a_sizetSize,
+                           uint32_t a_sizetOffset, int32_t a_sizetView, EOSSHAREDLOCK a_eossharedlock, uint8_t a_u8Flags,
+                           const char* a_szModule, int a_iLine);
+    // Moves the view of a mapped block to another offset and length (0: the
+    // block's first piece); the new pointer, or null (the old one stays in the table).
+    void* OsMemRemap(void* a_pvMem, uint32_t a_sizetOffset, uint32_t a_sizetLength, const char* a_szModule, int a_iLine,
+                     bool a_bLock);
+    // The entry of a tracked address, or of a mapped file by its exact name: 0 found, 1 not.
+    EOSSTS OsMemGetSettings(const void* a_pvMem, OsMemSettings* a_posmemsettings, bool a_bQuiet);
+    EOSSTS OsMemGetFileSettings(const char* a_szFile, OsMemSettings* a_posmemsettings, bool a_bQuiet);
+    // The lock of the first byte of a mapped block's file: OS_STS_FILELOCKED or
+    // OS_STS_FILEUNLOCKED as the block now stands; 1 for a null pointer.
+    EOSSTS OsMemLockFile(void* a_pvMem, const char* a_szModule, int a_iLine);
+    EOSSTS OsMemIsFileLocked(void* a_pvMem, const char* a_szModule, int a_iLine);
+    EOSSTS OsMemUnlockFile(void* a_pvMem, const char* a_szModule, int a_iLine);
+    // Writes the view from the pointer to its end back to the file; 0, or 1
+    // when the pointer is not a mapped block or the flush failed.
+    EOSSTS OsMemFlush(void* a_pvMem);
+    // Sets how this process shares memory; returns the previous mode.
+    // OS_SHAREDMODE_UNDEFINED lets the next shared allocation choose again.
+    EOSSHAREDMODE OsMemSetSharedMode(EOSSHAREDMODE a_eossharedmode);
+    // The same without the log line: 0, or 1 without an implementation.
+    EOSSTS OsMemSetSharedMode(EOSSHAREDMODE a_eossharedmode, const char* a_szModule, int a_iLine);
+
+    // The calling thread's block of that name (no colon in it), at least
+    // a_u64Bytes long; asking for more grows it with its contents kept. The
+    // flag word is OS_LOG_MEMORY or OS_LOG_MEMORYVIRTUAL. Null on failure.
+    void* OsMemThreadSafeAlloc(const char* a_szName, uint64_t a_u64Bytes, const char* a_szModule, int a_iLine,
+                               uint32_t a_eoslogflag);
+    // Releases every thread's block of that name (none when null or empty),
+    // then the blocks of threads that have ended.
+    void OsMemThreadSafeFree(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
     COsMemImpl* m_posmemimpl;
 };
 
 extern COsMem* g_posmem;   // null before creation, after destruction
+
+#include "os_cosmem_bits.h"

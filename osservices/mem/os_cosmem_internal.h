@@ -13,6 +13,10 @@
 // "mem>>> The error occurred here..." at the caller's position, after a failure.
 #define OSMEMLOG_CALLER(module, line) OSMEMLOG_AT(module, line, OS_LOG_ERROR, "mem>>> The error occurred here...")
 
+// "mem>>> Error occurred here..." at the caller's position, after a failed
+// shared, mapped or thread-safe operation.
+#define OSMEMLOG_HERE(module, line) OSMEMLOG_AT(module, line, OS_LOG_ERROR, "mem>>> Error occurred here...")
+
 // Takes the manager's spin lock for one scope when asked to.
 class COsMemLockScope
 {
