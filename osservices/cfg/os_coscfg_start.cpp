@@ -8,6 +8,7 @@
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
 #include "os_cosfile.h"
+#include "os_cosfile_library.h"
 #include "os_coslocale.h"
 #include "os_cosmem.h"
 #include "os_cosstring.h"
@@ -298,7 +299,10 @@ void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, cons
 
 void ExportServiceArguments()
 {
-    SetEnv(s_szArgumentsVariable, s_szArguments);
+    // Without a document of our own (services not started, or a registration
+    // that hands nothing on) a document inherited from the parent stays for
+    // the children instead of being blanked.
+    if (s_szArguments[0]) SetEnv(s_szArgumentsVariable, s_szArguments);
 }
 
 void OsServicesStop()
@@ -313,6 +317,7 @@ void OsServicesStop()
     OsMemDelete(OS_HERE, g_posmem);
 
     ReleaseSecurityAttributes();
+    ReleaseSoundLibrary();
 
     if (szLogDirectory[0] && s_osstartinfo.m_bLogOwner) RemoveDirectoryA(szLogDirectory);
     if (s_osstartinfo.m_bLogOwner) SetEnv(s_szArgumentsVariable, nullptr);

@@ -35,6 +35,12 @@ public:
     EOSSTS TestRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
     int32_t SetPrintfBufferSize(int32_t a_lBytes);
     int32_t VPrintf(const char* a_szFormat, va_list a_valist);
+    EOSSTS OpenLibrary(const char* a_szLibrary, int32_t a_eosfileopen, const char* a_szAlternate);
+    void CloseLibrary();
+    bool IsLibraryOpen() const { return m_hLibrary != nullptr; }
+    void* GetProcedure(const char* a_szProcedure, HMODULE a_hModule, int32_t a_eosfileprocedure);
+    EOSSTS PrintRaw(const char* a_szPrinter, const void* a_pData, uint32_t a_u32Bytes);
+    EOSSTS PlaySoundFile(const char* a_szSoundName);
 
     char m_szFilename[OS_PATH_SIZE];
     OsFileLockSlot m_aoslock[OS_FILE_LOCKSLOTS];
@@ -48,4 +54,6 @@ private:
     bool NeedOpenFile() const;
     OsFileLockSlot* FindSlot(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
     void ReleasePrintfBuffer();
+    EOSSTS LoadOwnLibrary(const char* a_szLibrary, bool a_bAlternate);
+    EOSSTS FindLoadedLibrary(const char* a_szLibrary);
 };

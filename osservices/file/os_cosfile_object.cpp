@@ -117,3 +117,33 @@ int32_t COsFile::VPrintf(const char* a_szFormat, va_list a_valist)
 {
     return HasImpl() ? m_posfileimpl->VPrintf(a_szFormat, a_valist) : -1;
 }
+
+EOSSTS COsFile::OpenLibrary(const char* a_szLibrary, int32_t a_eosfileopen, const char* a_szAlternate)
+{
+    return HasImpl() ? m_posfileimpl->OpenLibrary(a_szLibrary, a_eosfileopen, a_szAlternate) : OS_STS_FAILURE;
+}
+
+void COsFile::CloseLibrary()
+{
+    if (HasImpl()) m_posfileimpl->CloseLibrary();
+}
+
+bool COsFile::IsLibraryOpen()
+{
+    return HasImpl() && m_posfileimpl->IsLibraryOpen();
+}
+
+void* COsFile::GetProcedure(const char* a_szProcedure, HMODULE a_hModule, int32_t a_eosfileprocedure)
+{
+    return HasImpl() ? m_posfileimpl->GetProcedure(a_szProcedure, a_hModule, a_eosfileprocedure) : nullptr;
+}
+
+EOSSTS COsFile::PrintRaw(const char* a_szPrinter, const void* a_pData, uint32_t a_u32Bytes)
+{
+    return HasImpl() ? m_posfileimpl->PrintRaw(a_szPrinter, a_pData, a_u32Bytes) : OS_STS_FAILURE;
+}
+
+EOSSTS COsFile::PlaySoundFile(const char* a_szSoundName)
+{
+    return HasImpl() ? m_posfileimpl->PlaySoundFile(a_szSoundName) : OS_STS_FAILURE;
+}

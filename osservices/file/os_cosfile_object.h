@@ -32,6 +32,21 @@ enum EOSFILEPOINTER : int32_t
     OS_FILEPOINTER_END = 3
 };
 
+// Open modes of OpenLibrary (the EOSFILEOPEN values 1 and 2).
+const int32_t OS_FILEOPEN_LOADLIBRARY = 1;     // load the library; this object then frees it
+const int32_t OS_FILEOPEN_LOADEDLIBRARY = 2;   // use a module the process has loaded already
+
+// What GetProcedure looks for.
+enum EOSFILEPROCEDURE : int32_t
+{
+    OS_FILEPROCEDURE_EXPORT = 1,        // a plain exported name
+    OS_FILEPROCEDURE_XMLCALLBACK = 2,   // static EOSSTS Class::Class_Name(OsXmlCallback*)
+    OS_FILEPROCEDURE_SIMCALLBACK = 3    // the same taking SimCallback*, or such a free function
+};
+
+// The module argument of GetProcedure that stands for the object's own library.
+#define OS_FILE_OWNLIBRARY (reinterpret_cast<HMODULE>(static_cast<INT_PTR>(-1)))
+
 const int OS_FILE_LOCKSLOTS = 64;
 const uint32_t OS_FILE_PRINTFBUFFERSIZE = 65536;
 
@@ -67,6 +82,22 @@ public:
     int32_t SetPrintfBufferSize(int32_t a_lBytes);
     int32_t Printf(const char* a_szFormat, ...) OS_PRINTF_FORMAT(2, 3);
     int32_t VPrintf(const char* a_szFormat, va_list a_valist);
+
+    // Libraries. The object holds at most one; a second OpenLibrary replaces
+    // the handle without freeing the first library, whose procedures callers
+    // may still hold. 0 loaded or found, 1 not, 3 bad argument.
+    EOSSTS OpenLibrary(const char* a_szLibrary, int32_t a_eosfileopen, const char* a_szAlternate);
+    void CloseLibrary();   // frees the library only when this object loaded it
+    bool IsLibraryOpen();
+    // The address of a procedure in a_hModule, or in the object's library
+    // with OS_FILE_OWNLIBRARY; null when there is none.
+    void* GetProcedure(const char* a_szProcedure, HMODULE a_hModule, int32_t a_eosfileprocedure);
+
+    // 0 when the printer took every byte, 1 otherwise.
+    EOSSTS PrintRaw(const char* a_szPrinter, const void* a_pData, uint32_t a_u32Bytes);
+    // 0 once the sound is started (it plays on without waiting), 1 when it
+    // cannot be, 3 for a null name.
+    EOSSTS PlaySoundFile(const char* a_szSoundName);
 
     COsFileImpl* m_posfileimpl;
 

@@ -438,6 +438,14 @@ TEST_F(ServicesStart, StopRemovesTheOwnersEmptyLogFolderOnly)
     EXPECT_TRUE(ostest::PathExists(strEmpty));
 }
 
+TEST_F(ServicesStart, ExportWithoutADocumentKeepsTheInheritedOne)
+{
+    ostest::EnvScope inherited("ORB_OSSERVICESARGUMENTS", "<arguments>from the parent</arguments>");
+    ASSERT_STREQ("", OsServicesGetArguments());
+    ExportServiceArguments();
+    EXPECT_EQ("<arguments>from the parent</arguments>", Variable("ORB_OSSERVICESARGUMENTS"));
+}
+
 TEST(ServicesModule, ApplicationModuleIsTheExecutable)
 {
     EXPECT_EQ(GetModuleHandleA(nullptr), GetApplicationModule());
