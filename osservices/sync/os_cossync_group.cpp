@@ -1,0 +1,156 @@
+// Groups: the block that up to eight named members share through a file in
+// the common folder, joining it (a slot with the member's handle value and
+// name) and leaving it.
+#include "os_cossync_internal.h"
+#include "os_coscfg.h"
+#include "os_cosfile.h"
+#include "os_cosmem.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+bool OsSyncGroupLock(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
+{
+    ULONGLONG ullStart = GetTickCount64();
+    for (uint32_t u32Attempt = 0;; ++u32Attempt)
+    {
+        if (OsSpinTryLock(&a_possyncgroup->m_lLock) == OS_STS_SUCCESS) return true;
+        if (GetTickCount64() - ullStart >= OS_SYNC_LOCKWAITMS) break;
+        // Hand the processor to the holder; after a while stop burning it.
+        Sleep(u32Attempt < 1000 ? 0 : 1);
+    }
+    OSLOG(OS_LOG_WARNING, "sync>>> OsSyncGroup lock stayed busy...<%s>", a_szGroup);
+    return false;
+}
+
+void OsSyncGroupUnlock(OsSyncGroup* a_possyncgroup)
+{
+    OsSpinUnlock(&a_possyncgroup->m_lLock);
+}
+
+bool OsSyncGroupPath(char (&a_szPath)[OS_PATH_SIZE], const char* a_szGroup)
+{
+    a_szPath[0] = 0;
+    const char* szCommon = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY) : nullptr;
+    // Without the common folder the name alone would be a file of the current folder.
+    if (!szCommon || !szCommon[0])
+    {
+        OSLOG(OS_LOG_WARNING, "sync>>> RootCommonDirectory is not set...<%s>", a_szGroup);
+        return false;
+    }
+    if (strlen(szCommon) + 1 + strlen(a_szGroup) >= static_cast<size_t>(OS_PATH_SIZE))
+    {
+        OSLOG(OS_LOG_WARNING, "sync>>> group path is too long...<%s>", a_szGroup);
+        return false;
+    }
+    OsFilePathCopy(a_szPath, OS_PATH_SIZE, szCommon);
+    OsFilePathAppend(a_szPath, OS_PATH_SIZE, a_szGroup);
+    return true;
+}
+
+namespace
+{
+void* MapGroup(const char* a_szPath)
+{
+    // The first member creates the file, which goes with the last handle on
+    // it; the others open it. A second try covers a peer that created the
+    // file, or took the last one away, between the test and the open.
+    void* pv = nullptr;
+    for (int i = 0; i < 2 && !pv; ++i)
+    {
+        EOSSHAREDALLOC eossharedalloc = OsFileExists(a_szPath) ? OS_SHAREDALLOC_OPEN : OS_SHAREDALLOC_CREATESHARED;
+        pv = g_posmem->OsMemSharedAlloc(eossharedalloc, a_szPath, OS_SYNC_GROUPSIZE, 0,
+                                        static_cast<int32_t>(OS_SYNC_GROUPSIZE), OS_SHAREDLOCK_NONE,
+                                        OS_SHAREDFLAG_NOPAGEFILE, OS_HERE);
+    }
+    return pv;
+}
+
+int32_t FreeSlot(const OsSyncGroup* a_possyncgroup)
+{
+    for (int32_t lSlot = 0; lSlot < OS_SYNC_GROUPSLOTS; ++lSlot)
+    {
+        if (a_possyncgroup->m_au32Handle[lSlot] == 0) return lSlot;
+    }
+    return -1;
+}
+}  // namespace
+
+EOSSTS COsSyncImpl::JoinGroup()
+{
+    pod.m_lSlot = -1;
+    char szPath[OS_PATH_SIZE];
+    if (!OsSyncGroupPath(szPath, pod.m_szGroup)) return OS_STS_FAILURE;
+    if (g_posmem)
+    {
+        pod.m_possyncgroupCopy =
+            static_cast<OsSyncGroup*>(g_posmem->OsMemAlloc(OS_SYNC_GROUPSIZE, OS_HERE, OS_LOG_MEMORY, true, nullptr));
+    }
+    if (!pod.m_possyncgroupCopy)
+    {
+        OSLOG(OS_LOG_ERROR, "sync>>> OsMemAlloc failed...");
+        return OS_STS_FAILURE;
+    }
+    pod.m_possyncgroupShared = static_cast<OsSyncGroup*>(MapGroup(szPath));
+    if (!pod.m_possyncgroupShared)
+    {
+        OSLOG(OS_LOG_WARNING, "sync>>> OsMemSharedAlloc failed...<%s> <%s>", pod.m_szName, pod.m_szGroup);
+        return OS_STS_FAILURE;
+    }
+
+    OsSyncGroup* possyncgroup = pod.m_possyncgroupShared;
+    if (!OsSyncGroupLock(possyncgroup, pod.m_szGroup)) return OS_STS_BUSY;
+    // A new file is all zeros. Whoever maps it first under the lock writes the
+    // size, so that a peer that opened it before the creator did so is no mismatch.
+    if (possyncgroup->m_u64Size == 0) possyncgroup->m_u64Size = OS_SYNC_GROUPSIZE;
+    if (possyncgroup->m_u64Size < OS_SYNC_GROUPSIZE)
+    {
+        OSLOG(OS_LOG_WARNING, "sync>>> mismatch detected in OsSyncGroup...%d < %d",
+              static_cast<int>(possyncgroup->m_u64Size), static_cast<int>(OS_SYNC_GROUPSIZE));
+        OsSyncGroupUnlock(possyncgroup);
+        return OS_STS_FAILURE;
+    }
+    int32_t lSlot = FreeSlot(possyncgroup);
+    if (lSlot < 0)
+    {
+        OSLOG(OS_LOG_WARNING, "sync>>> m_possyncgroupShared is full...<%s> <%s>", pod.m_szName, pod.m_szGroup);
+        OsSyncGroupUnlock(possyncgroup);
+        return OS_STS_FAILURE;
+    }
+    memset(possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
+    SStrCpy(possyncgroup->m_aszName[lSlot], OS_PATH_SIZE, pod.m_szName);
+    possyncgroup->m_au32Handle[lSlot] = OsSyncHandleValue(pod.m_hSync);
+    OsSyncGroupUnlock(possyncgroup);
+    pod.m_lSlot = lSlot;
+    return OS_STS_SUCCESS;
+}
+
+void COsSyncImpl::LeaveGroup()
+{
+    OsSyncGroup* possyncgroup = pod.m_possyncgroupShared;
+    int32_t lSlot = pod.m_lSlot;
+    if (!possyncgroup || lSlot < 0 || lSlot >= OS_SYNC_GROUPSLOTS) return;
+    pod.m_lSlot = -1;
+    if (!OsSyncGroupLock(possyncgroup, pod.m_szGroup)) return;
+    // Only a slot that still holds this member is cleared: whatever another
+    // process wrote over it is not this object's to remove.
+    if (possyncgroup->m_au32Handle[lSlot] == OsSyncHandleValue(pod.m_hSync) &&
+        strncmp(possyncgroup->m_aszName[lSlot], pod.m_szName, OS_PATH_SIZE) == 0)
+    {
+        possyncgroup->m_au32Handle[lSlot] = 0;
+        memset(possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
+    }
+    OsSyncGroupUnlock(possyncgroup);
+}
+
+void COsSyncImpl::FreeGroupBlocks()
+{
+    // Without a memory manager (used after the stop) the views stay as the
+    // manager's destruction left them.
+    if (pod.m_possyncgroupShared && g_posmem)
+        g_posmem->OsMemFree(pod.m_possyncgroupShared, OS_HERE, OS_LOG_MEMORYVIRTUAL, true);
+    pod.m_possyncgroupShared = nullptr;
+    if (pod.m_possyncgroupCopy && g_posmem)
+        g_posmem->OsMemFree(pod.m_possyncgroupCopy, OS_HERE, OS_LOG_MEMORY, true);
+    pod.m_possyncgroupCopy = nullptr;
+}
