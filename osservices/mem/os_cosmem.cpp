@@ -4,9 +4,6 @@
 
 COsMem* g_posmem = nullptr;
 
-// Logged by every operation that finds no implementation.
-#define OSMEM_NOIMPL "mem>>> m_posmemimpl is null..."
-
 COsMem::COsMem(EOSMEMMETHOD a_eosmemmethod, bool a_bOwned) : m_posmemimpl(nullptr)
 {
     g_posmem = this;

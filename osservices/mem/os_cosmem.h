@@ -146,6 +146,19 @@ struct OsMemItem
 
 struct OsMemSharedCall;   // one OsMemSharedAlloc in progress (os_cosmem_shared.h)
 
+// The largest free address ranges of the process, as OsMemGetFreeChunks hands them out.
+const int32_t OS_MEM_CHUNKS = 16;
+struct OsMemFreeList
+{
+    int32_t m_lCount;                       // always OS_MEM_CHUNKS once filled
+    uint64_t m_au64Size[OS_MEM_CHUNKS];     // bytes, largest first; 0 for ranges not found
+};
+
+// One line of the table listing, handed to whoever formats it; the text lives
+// only for the call.
+const int32_t OS_MEM_LISTLINESIZE = 1024;
+typedef void (*OsMemListSink)(const char* a_szLine, void* a_pvContext);
+
 // The manager's state and the operations on it. Operations with a lock
 // argument take the manager's spin lock when it is true; the memory module's
 // own operations that already hold it pass false (the lock is not re-entrant).
@@ -190,6 +203,16 @@ public:
     void* OsMemThreadSafeAlloc(const char* a_szName, uint64_t a_u64Bytes, const char* a_szModule, int a_iLine,
                                uint32_t a_eoslogflag);
     void OsMemThreadSafeFree(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
+    // Diagnostics. None of them takes the lock: a failed allocation calls the
+    // listing and the report while it holds it.
+    void OsMemList(const void* a_pvMem);
+    // The lines of OsMemList: those of the slots holding a_pvMem, or all 1024
+    // when it is null, in table order; returns how many were handed to the sink.
+    int32_t FormatList(const void* a_pvMem, OsMemListSink a_pfnsink, void* a_pvContext) const;
+    void DumpSystem(const char* a_szFile);
+    EOSSTS OsMemGetFreeChunks(OsMemFreeList* a_posmemlist);
+    void CleanRam();
 
     // The tracking table (call with the lock held). a_pvMem is an address, or
     // the text for the name lookups; a_puptrCursor is the entry index of the
@@ -333,6 +356,18 @@ public:
     // Releases every thread's block of that name (none when null or empty),
     // then the blocks of threads that have ended.
     void OsMemThreadSafeFree(const char* a_szName, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
+    // Writes the tracking table to the log at level 1: the entries holding
+    // a_pvMem, or all 1024 entries (free ones included) when it is null.
+    void OsMemList(const void* a_pvMem);
+    // Writes the memory report (system figures, largest free and used address
+    // ranges, modules, page map) into the log folder under a_szFile, a plain
+    // file name ("OrbMem.txt" when null), replacing an older report.
+    void DumpSystem(const char* a_szFile);
+    // The sizes of the 16 largest free address ranges: 0 filled, 1 failure.
+    EOSSTS OsMemGetFreeChunks(OsMemFreeList* a_posmemlist);
+    // Flushes the buffers of every volume that opens and trims the working set.
+    void CleanRam();
 
     COsMemImpl* m_posmemimpl;
 };

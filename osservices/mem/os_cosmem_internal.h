@@ -17,6 +17,9 @@
 // shared, mapped or thread-safe operation.
 #define OSMEMLOG_HERE(module, line) OSMEMLOG_AT(module, line, OS_LOG_ERROR, "mem>>> Error occurred here...")
 
+// Logged by every facade operation that finds no implementation.
+#define OSMEM_NOIMPL "mem>>> m_posmemimpl is null..."
+
 // Takes the manager's spin lock for one scope when asked to.
 class COsMemLockScope
 {
