@@ -1,0 +1,121 @@
+// The log file: the one-time check of its folder, the ORB_DEBUGDIR redirection,
+// opening it for a line (creating missing folders, then a last-resort file)
+// and flushing it.
+#include "os_coslog_internal.h"
+#include "os_coscfg_env.h"
+#include "os_cosfile.h"
+#include "os_coslocale.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+// Every process of a run appends to the same file: read and write sharing,
+// opened or created.
+HANDLE OpenShared(const char* a_szPath, DWORD a_dwDisposition)
+{
+    wchar_t wszPath[OS_PATH_SIZE];
+    if (!a_szPath[0] || !COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(wszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       a_dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void CreateOneDirectory(const char* a_szPath)
+{
+    wchar_t wszPath[OS_PATH_SIZE];
+    if (COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath)) CreateDirectoryW(wszPath, nullptr);
+}
+
+bool IsSeparator(char a_ch)
+{
+    return a_ch == '\\' || a_ch == '/';
+}
+}  // namespace
+
+// Done until it first succeeds: lines are dropped while the log's folder does
+// not exist. The disabled switch keeps other threads out during the check.
+bool COsLogImpl::VerifyDirectory()
+{
+    if (m_byDirectoryVerified) return true;
+    if (InterlockedCompareExchange(&m_lDisabled, 1, 0) != 0) return false;
+    char szDirectory[OS_PATH_SIZE];
+    SStrCpy(szDirectory, sizeof(szDirectory), m_szPath);
+    char* pszSlash = strrchr(szDirectory, '\\');
+    if (pszSlash) *pszSlash = 0;
+    else szDirectory[0] = 0;
+    bool bExists = szDirectory[0] && OsFileExists(szDirectory);
+    m_lDisabled = 0;
+    if (bExists) m_byDirectoryVerified = 1;
+    return bExists;
+}
+
+// Once after creation and after each Configure: with ORB_DEBUGDIR set, the log
+// goes to a new file in that folder named by the current local time.
+void COsLogImpl::ApplyDebugDir()
+{
+    if (InterlockedExchange(&m_lDebugDirDue, 0) == 0) return;
+    InterlockedExchange(&m_lDisabled, 1);
+    char szDirectory[OS_PATH_SIZE];
+    GetEnv("ORB_DEBUGDIR", "", sizeof(szDirectory), szDirectory);
+    if (szDirectory[0])
+    {
+        OsFileCreateDirectory(szDirectory, nullptr);
+        OsTimeRecord timerecord;
+        OsTimeGetLocal(&timerecord, 0);
+        char szStamp[OS_TIME_STAMPSIZE];
+        OsTimeStamp(&timerecord, szStamp, sizeof(szStamp));
+        SStrPrintf(m_szPath, sizeof(m_szPath), "%s\\%s.log", szDirectory, szStamp);
+    }
+    InterlockedExchange(&m_lDisabled, 0);
+}
+
+// Opens the file for the slot's line: as it is, then after creating its
+// folders, then as "c:\<log name>.log". When even that fails the log is
+// switched off for good.
+bool COsLogImpl::OpenFile(OsLogSlot* a_poslogslot)
+{
+    a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
+    if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
+    CreateDirectories(a_poslogslot);
+    a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
+    if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
+    SStrPrintf(m_szPath, sizeof(m_szPath), "c:\\%s.log", m_szName);
+    a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
+    if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
+    m_lDisabled = 1;
+    return false;
+}
+
+// Creates every folder of the log path, from the top down, in the slot's
+// scratch space; errors are ignored (the next open tells). Runs of separators
+// count as one, except the two that start a network path; a drive ("c:") is
+// not created. There is no limit on the depth.
+void COsLogImpl::CreateDirectories(OsLogSlot* a_poslogslot)
+{
+    char* szCopy = a_poslogslot->m_szPathCopy;
+    SStrCpy(szCopy, OS_PATH_SIZE, m_szPath);
+    bool bNetwork = IsSeparator(szCopy[0]) && IsSeparator(szCopy[1]);
+    OsFilePathNormalize(szCopy, '\\');
+    char* szBuilt = a_poslogslot->m_szPathBuilt;
+    szBuilt[0] = 0;
+    size_t sizetStart = bNetwork ? 2 : 0;
+    // Each separator after a component ends a folder; the file name after the last one is not created.
+    for (size_t i = sizetStart; szCopy[i]; ++i)
+    {
+        if (szCopy[i] != '\\' || i == 0) continue;
+        SStrNcpy(szBuilt, OS_PATH_SIZE, szCopy, i);
+        if (szBuilt[i - 1] != ':' && szBuilt[i - 1] != '\\') CreateOneDirectory(szBuilt);
+    }
+}
+
+// Flushes the file's buffers. A file that does not exist has nothing to
+// flush: it is not created just for that.
+void COsLogImpl::Flush()
+{
+    if (!m_szPath[0]) return;
+    HANDLE hfile = OpenShared(m_szPath, OPEN_EXISTING);
+    if (hfile == INVALID_HANDLE_VALUE) return;
+    FlushFileBuffers(hfile);
+    CloseHandle(hfile);
+}

@@ -1,0 +1,186 @@
+// Writing one line: the filters, the thread's slot, the file, the prefix and
+// the message, and the echo of warnings to standard error.
+#include "os_coslog_internal.h"
+#include "os_cosstring.h"
+
+#include <cstring>
+
+namespace
+{
+// The one line buffer of the process, used only under the write lock.
+char s_achOsLogLine[OS_LOG_LINEBUFFERSIZE];
+
+char LevelLetter(uint32_t a_eoslogflag)
+{
+    if (a_eoslogflag == OS_LOG_WARNING) return 'A';
+    if (a_eoslogflag == OS_LOG_ERROR) return 'E';
+    return '.';
+}
+
+// The base name of the caller's source file, lowercase, without extension:
+// ".\os_coscfg_start.cpp" gives "os_coscfg_start".
+void ModuleName(const char* a_szModulePath, char* a_szModule, int32_t a_lSize)
+{
+    char szPath[OS_PATH_SIZE];
+    SStrCpy(szPath, sizeof(szPath), a_szModulePath ? a_szModulePath : "");
+    for (char* psz = szPath; *psz; ++psz)
+    {
+        if (*psz == '/') *psz = '\\';
+    }
+    OsLogLowerAscii(szPath);
+    const char* pszSlash = strrchr(szPath, '\\');
+    SStrCpy(a_szModule, a_lSize, pszSlash ? pszSlash + 1 : szPath);
+    char* pszDot = strrchr(a_szModule, '.');
+    if (pszDot) *pszDot = 0;
+}
+
+// Appends a text to the echo buffer, bounded, without any log call (the echo
+// runs after the writer has left the slot, so a log call here would recurse).
+void EchoAppend(char* a_szEcho, size_t a_sizetSize, size_t* a_psizetUsed, const char* a_szText)
+{
+    for (const char* psz = a_szText; *psz && *a_psizetUsed + 1 < a_sizetSize; ++psz)
+    {
+        a_szEcho[(*a_psizetUsed)++] = *psz;
+    }
+    a_szEcho[*a_psizetUsed] = 0;
+}
+
+// "<module path> <line> <format>" and CR LF on standard error; the arguments
+// are not applied, so a warning shows even when the log cannot be written.
+void EchoWarning(const char* a_szModulePath, int a_iLine, const char* a_szFormat)
+{
+    HANDLE hstderr = GetStdHandle(STD_ERROR_HANDLE);
+    if (!hstderr || hstderr == INVALID_HANDLE_VALUE) return;
+    char szEcho[OS_LOG_TEXTSIZE];
+    char szLine[16];
+    SStrFromNum(a_iLine, szLine, sizeof(szLine), 10);
+    size_t sizetUsed = 0;
+    szEcho[0] = 0;
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "<");
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, a_szModulePath ? a_szModulePath : "(null)");
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "> <");
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, szLine);
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "> <");
+    // The end of the line always fits: the format gives way to it.
+    EchoAppend(szEcho, sizeof(szEcho) - 4, &sizetUsed, a_szFormat ? a_szFormat : "(null)");
+    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, ">\r\n");
+    DWORD dwWritten = 0;
+    WriteFile(hstderr, szEcho, static_cast<DWORD>(sizetUsed), &dwWritten, nullptr);
+}
+}  // namespace
+
+void COsLogImpl::Print(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat,
+                       va_list a_args)
+{
+    DWORD dwLastError = GetLastError();
+    if (!m_lDisabled && PassesLevel(a_eoslogflag))
+    {
+        OsLogSlot* pslot = FindSlot();
+        // A busy slot means this thread is already inside the writer (a routine
+        // the writer uses is reporting): that call is dropped and leaves the mark alone.
+        if (pslot && !pslot->m_byBusy)
+        {
+            pslot->m_byBusy = 1;
+            pslot->m_dwLastError = dwLastError;
+            pslot->m_chLevel = LevelLetter(a_eoslogflag);
+            ModuleName(a_szModule, pslot->m_szModule, sizeof(pslot->m_szModule));
+            pslot->m_lLine = a_iLine;
+            WriteLine(pslot, a_eoslogflag, a_szFormat, a_args);
+            pslot->m_byBusy = 0;
+        }
+    }
+    if (a_eoslogflag == OS_LOG_WARNING && m_byEcho)
+    {
+        EchoWarning(a_szModule, a_iLine, a_szFormat);
+        Flush();
+    }
+    SetLastError(dwLastError);
+}
+
+// From the module filter on: the slot holds the caller's data.
+void COsLogImpl::WriteLine(OsLogSlot* a_poslogslot, uint32_t a_eoslogflag, const char* a_szFormat, va_list a_args)
+{
+    if (a_eoslogflag != OS_LOG_ERROR && !PassesModuleFilter(a_poslogslot->m_szModule)) return;
+    if (m_lLevel & OS_LOGMODE_FLUSH)
+    {
+        m_lFlushEveryLine = 1;
+        m_lLevel &= ~OS_LOGMODE_FLUSH;
+    }
+    OsTimeGetLocal(&a_poslogslot->m_timerecord, 0);
+    if (!VerifyDirectory()) return;
+    ApplyDebugDir();
+    if (!OpenFile(a_poslogslot)) return;
+
+    if (HeaderPending()) WriteHeader(a_poslogslot);
+    int32_t lCounter = InterlockedIncrement(&m_lCounter);
+    if (m_lLevel & OS_LOGMODE_ZEROFIELDS)
+    {
+        // Lines that compare across runs: no counter, time or last error.
+        m_lCounter = 0;
+        lCounter = 0;
+        OsTimeRecord& timerecord = a_poslogslot->m_timerecord;
+        timerecord.m_u16Hour = timerecord.m_u16Minute = timerecord.m_u16Second = timerecord.m_u16Millisecond = 0;
+        a_poslogslot->m_dwLastError = 0;
+    }
+    FormatPrefix(a_poslogslot, lCounter);
+    WriteRecord(a_poslogslot, m_lFlushEveryLine || (a_eoslogflag & OS_LOG_FLUSH), false, a_szFormat, a_args);
+    CloseHandle(a_poslogslot->m_hfile);
+    a_poslogslot->m_hfile = nullptr;
+}
+
+void COsLogImpl::FormatPrefix(OsLogSlot* a_poslogslot, int32_t a_lCounter)
+{
+    const OsTimeRecord& timerecord = a_poslogslot->m_timerecord;
+    OS_FORMAT_CHECK_OFF
+    SStrPrintf(a_poslogslot->m_szText, sizeof(a_poslogslot->m_szText),
+               "%05.5d %02.2d%02.2d%02.2d%03.3d %-24.24s %5d %5d T%04d S%d V%c ", static_cast<int>(a_lCounter),
+               timerecord.m_u16Hour, timerecord.m_u16Minute, timerecord.m_u16Second, timerecord.m_u16Millisecond,
+               a_poslogslot->m_szModule, static_cast<int>(a_poslogslot->m_lLine),
+               static_cast<int>(a_poslogslot->m_dwLastError), static_cast<int>(a_poslogslot->m_dwThreadId),
+               static_cast<int>(GetState()), a_poslogslot->m_chLevel);
+    OS_FORMAT_CHECK_ON
+}
+
+// Prefix, message and CR LF in one write at the end of the file, under the
+// write lock. A message longer than the line buffer keeps its beginning; the
+// line still ends with CR LF.
+void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTruncate, const char* a_szFormat,
+                             va_list a_args)
+{
+    HANDLE hfile = a_poslogslot->m_hfile;
+    OsSpinLock(&m_lWriteLock);
+    SStrCpy(s_achOsLogLine, sizeof(s_achOsLogLine), a_poslogslot->m_szText);
+    int32_t lPrefix = static_cast<int32_t>(strlen(s_achOsLogLine));
+    int32_t lRoom = OS_LOG_LINEBUFFERSIZE - lPrefix - 2;
+    SStrVprintf(s_achOsLogLine + lPrefix, lRoom, a_szFormat ? a_szFormat : "", a_args);
+    int32_t lLength = lPrefix + static_cast<int32_t>(strlen(s_achOsLogLine + lPrefix));
+    s_achOsLogLine[lLength++] = '\r';
+    s_achOsLogLine[lLength++] = '\n';
+
+    LARGE_INTEGER liZero = {};
+    if (a_bTruncate)
+    {
+        SetFilePointerEx(hfile, liZero, nullptr, FILE_BEGIN);
+        SetEndOfFile(hfile);
+    }
+    SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
+    a_poslogslot->m_dwWritten = 0;
+    WriteFile(hfile, s_achOsLogLine, static_cast<DWORD>(lLength), &a_poslogslot->m_dwWritten, nullptr);
+    if (a_bFlush) FlushFileBuffers(hfile);
+    OsSpinUnlock(&m_lWriteLock);
+}
+
+void COsLogImpl::WriteHeaderLine(OsLogSlot* a_poslogslot, int32_t a_lCounter, bool a_bTruncate,
+                                 const char* a_szFormat, ...)
+{
+    FormatPrefix(a_poslogslot, a_lCounter);
+    va_list args;
+    va_start(args, a_szFormat);
+    WriteRecord(a_poslogslot, m_lFlushEveryLine != 0, a_bTruncate, a_szFormat, args);
+    va_end(args);
+}
+
+uint8_t COsLogImpl::GetState() const
+{
+    return m_pbyState ? *m_pbyState : 1;
+}
