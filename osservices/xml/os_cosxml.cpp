@@ -1,19 +1,9 @@
 // COsXml: the facade of the XML reader. Each operation forwards to the
 // implementation; a facade whose implementation could not be created answers
 // with one warning and its failure value.
-#include "os_cosxml.h"
+#include "os_cosxml_internal.h"
 
 #include <cstring>
-
-// The one message of a facade without implementation, and its failure value.
-#define OSXML_CHECK_IMPL(failure)                                    \
-    do {                                                             \
-        if (!m_posxmlimpl)                                           \
-        {                                                            \
-            OSLOG(OS_LOG_WARNING, "xml>>> m_posxmlimpl is null..."); \
-            return failure;                                          \
-        }                                                            \
-    } while (0)
 
 COsXml::COsXml() : m_posxmlimpl(nullptr)
 {

@@ -17,6 +17,17 @@
 //
 // Buffers come from the process-wide memory manager (g_posmem): without it a
 // load fails with 2. One thread at a time per object.
+//
+// The dispatcher makes the reader event-driven: a template document names,
+// per expected tag, callbacks "object.function" (properties enter, exit,
+// unknown, unordered) and a value (user). DispatchAddObject registers the
+// objects, DispatchLoad resolves every name once into an object and a static
+// member function Class_function found in a module, Dispatch walks a loaded
+// document and calls them tag by tag:
+//
+//     osxml.DispatchAddObject("app", "CApp", &app);
+//     osxml.DispatchLoad("<doc enter='app.OnDoc'><item exit='app.OnItem'/></doc>");
+//     osxml.DocumentDispatch(szDocument, &context);   // CApp::CApp_OnDoc, CApp::CApp_OnItem...
 #pragma once
 
 #include "os_cosbase.h"
@@ -49,6 +60,32 @@ struct OsXmlDispatchObject;
 // A callback of the dispatcher: receives the tag being walked, returns 0 to go on.
 typedef EOSSTS (*OsXmlCallbackFunction)(OsXmlCallback* a_posxmlcallback);
 
+// The argument of every callback. Name and data point into the document copy,
+// terminated in place: they are valid only during the call.
+struct OsXmlCallback
+{
+    void* pvObject;      // the object registered for this callback
+    COsXml* posxml;      // the document being walked
+    intptr_t lLevel;     // 0 for the tag the walk starts at, 1 for its children...
+    char* szName;        // the document tag's name
+    char* szData;        // the document tag's data
+    void* pvNameArg;     // the "user" value of the template tag that supplied the callback
+    void* pvArg;         // the argument given to Dispatch
+};
+
+// One entry of the dispatch object map. The strings stay the caller's: the
+// map keeps the pointers, so they must live as long as the map.
+struct OsXmlDispatchObject
+{
+    const char* szObjectName;
+    const char* szClassName;
+    void* pvDispatchObj;   // null ends the used part of the map
+};
+
+static_assert(sizeof(OsXmlCallback) == 7 * sizeof(void*), "callbacks read seven pointer-sized fields");
+
+const int32_t OS_XML_DISPATCHOBJECTS = 256;   // first capacity and growth step of the object map
+
 // Callbacks the dispatcher attaches to one template tag.
 struct OsXmlAtomCallbacks
 {
@@ -62,6 +99,7 @@ struct OsXmlAtomCallbacks
     OsXmlCallbackFunction osxmlcallbackfunctionUnordered;
     void* pvNameArg;
 };
+static_assert(sizeof(OsXmlAtomCallbacks) == 9 * sizeof(void*), "one record is nine pointer-sized fields");
 
 // One parsed tag or property. Names and data are offsets and lengths in the
 // document copy; they are not terminated there.
@@ -115,6 +153,15 @@ public:
     // For the dispatcher. The pointer getters terminate the name or data in
     // place in the copy; the pointer stays valid until the matching restore,
     // a load, an unload or the destruction.
+    // The dispatcher: callbacks named by a template, called while walking a document.
+    EOSSTS DispatchAddObject(const char* a_szObjectName, const char* a_szClassName, void* a_pvDispatchObj);
+    EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength, HMODULE a_hModule);
+    EOSSTS DispatchUnload();
+    EOSSTS Dispatch(void* a_pvArg);
+    // Turns "object.function" into a registered object and a callback found in
+    // the callback module.
+    EOSSTS ResolveCallback(const char* a_szProperty, void** a_pvObject, OsXmlCallbackFunction* a_pvCallbackFunction);
+
     OsXmlAtom* NodeGetOsXmlAtom();
     OsXmlAtom* NodeGetParent();
     char* NodeGetNamePointer();
@@ -167,9 +214,18 @@ private:
     char* TerminateInPlace(Replaced* a_preplaced, int32_t a_lOffset, int32_t a_lLength);
     void Restore(Replaced* a_preplaced);
     void ReleaseDispatch();
+    EOSSTS LoadTemplateCallbacks();
+    EOSSTS ResolveTemplateProperty(const char* a_szName, void** a_ppvObject, OsXmlCallbackFunction* a_pfn,
+                                   bool* a_pbPresent);
+    EOSSTS ResolveUser(OsXmlAtomCallbacks* a_pcallbacks);
+    void* FindCallbackProcedure(const char* a_szProcedure);
+    OsXmlDispatchObject* FindDispatchObject(const char* a_szName, size_t a_sizetName);
+    bool GrowDispatchObjects();
+    bool IsDispatchingOrLog() const;
 
     Replaced m_replacedName;
     Replaced m_replacedData;
+    bool m_bDispatching;   // a walk runs: the template must stay as it is
 };
 
 // The facade. Every operation forwards to the implementation; without one it
@@ -203,5 +259,22 @@ public:
     int32_t NodeGetDepth();
     EOSSTS GetDeclarationProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
 
+    // The dispatcher. Register the objects a template names, load the template
+    // (callbacks are looked up in a_hModule, or in the application's module),
+    // then walk a loaded document against it.
+    EOSSTS DispatchAddObject(const char* a_szObjectName, const char* a_szClassName, void* a_pvDispatchObj);
+    EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength, HMODULE a_hModule);
+    EOSSTS DispatchLoad(const char* a_szTemplate, HMODULE a_hModule);   // NUL-terminated
+    EOSSTS DispatchLoad(const char* a_szTemplate);                      // NUL-terminated
+    EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength);
+    EOSSTS DispatchUnload();
+    // 0 when the walk went through; otherwise the first non-zero status of a callback.
+    EOSSTS Dispatch(void* a_pvArg);
+    // Load, then Dispatch when the load succeeded.
+    EOSSTS DocumentDispatch(const char* a_szDocument, int32_t a_lDocumentLength, void* a_pvArg);
+    EOSSTS DocumentDispatch(const char* a_szDocument, void* a_pvArg);   // NUL-terminated
+
     COsXmlImpl* m_posxmlimpl;
 };
+
+#include "os_cosxml_task.h"

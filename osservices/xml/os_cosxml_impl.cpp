@@ -1,6 +1,7 @@
 // COsXmlImpl: creation and destruction of a document object, its state, its
 // memory and the dropping of a document.
 #include "os_cosxml_internal.h"
+#include "os_cosfile_object.h"
 #include "os_cosmem.h"
 
 #include <cstring>
@@ -17,7 +18,8 @@ void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eo
     if (a_pvMem && g_posmem) g_posmem->OsMemFree(a_pvMem, a_szModule, a_iLine, a_eoslogflag, true);
 }
 
-COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner) : pod(), m_replacedName(), m_replacedData()
+COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner)
+    : pod(), m_replacedName(), m_replacedData(), m_bDispatching(false)
 {
     pod.m_lState = OS_XML_STATE_FREE;
     pod.m_lGrowBy = OS_XML_GROWBY;
@@ -35,8 +37,9 @@ COsXmlImpl::~COsXmlImpl()
     pod.m_posxmlatom = nullptr;
     OsXmlFree(pod.m_posxmlatomDeclaration, OS_HERE, OS_LOG_MEMORY);
     pod.m_posxmlatomDeclaration = nullptr;
-    // m_posfileCallbacks is made only by the callback resolution of the
-    // dispatcher, together with the file object; nothing creates it here.
+    // The file object the dispatcher looked callbacks up with; it never loaded
+    // a library of its own, so deleting it frees none.
+    OsMemDelete(OS_HERE, pod.m_posfileCallbacks);
 }
 
 // The dispatcher's template document and its object map.

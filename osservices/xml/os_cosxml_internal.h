@@ -12,3 +12,22 @@ void* OsXmlAlloc(size_t a_sizetBytes, const char* a_szModule, int a_iLine, uint3
 
 // Releases a block of OsXmlAlloc; null is ignored.
 void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
+// The one message of a facade without implementation, and its failure value.
+#define OSXML_CHECK_IMPL(failure)                                    \
+    do {                                                             \
+        if (!m_posxmlimpl)                                           \
+        {                                                            \
+            OSLOG(OS_LOG_WARNING, "xml>>> m_posxmlimpl is null..."); \
+            return failure;                                          \
+        }                                                            \
+    } while (0)
+
+// Whether a_szText begins with "0x" in either case: the form of a value that
+// gives a number instead of a name.
+bool OsXmlIsHex(const char* a_szText);
+
+// The hexadecimal number after "0x", read up to the first other character in
+// the width of a pointer: a 32-bit conversion would cut 64-bit addresses.
+// Digits beyond that width push the first ones out.
+uintptr_t OsXmlHexToPointer(const char* a_szText);
