@@ -10,6 +10,7 @@
 #include "os_cosfile.h"
 #include "os_cosfile_library.h"
 #include "os_coslocale.h"
+#include "os_coslog.h"
 #include "os_cosmem.h"
 #include "os_cosstring.h"
 
@@ -171,6 +172,17 @@ void CreateMemoryManager()
     if (!OsMemNew<COsMem>(OS_HERE, "COsMem", s_osstartinfo.m_eosmemmethod, true)) g_posmem = nullptr;
 }
 
+// Once the configuration is loaded the log takes its file, level and filter from it.
+void ConfigureLogger()
+{
+    if (!g_poslog) return;
+    const char* szDebug = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG) : nullptr;
+    int32_t lLevel = (szDebug ? static_cast<int32_t>(strtol(szDebug, nullptr, 0)) : 0) | g_poslog->GetDebug();
+    // Null (not the empty text) keeps the registration's filter words when there is no configuration.
+    g_poslog->Configure(g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ORB_LOG) : nullptr, lLevel,
+                        g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUGFILTER) : nullptr, nullptr);
+}
+
 void CreateLocale()
 {
     // The locale object registers itself in g_poslocale while it is constructed.
@@ -198,6 +210,16 @@ void ComposeChildArguments()
         default:
             break;
     }
+}
+
+void DestroyLogger()
+{
+    if (!g_poslog) return;
+    OSLOG_DEBUG("mem>>> addr:%p delete-object", static_cast<void*>(g_poslog));
+    OSLOG_DEBUG("### OsServicesStop...");
+    COsLog* poslog = g_poslog;
+    g_poslog = nullptr;
+    delete poslog;
 }
 
 // Stores a text as a configuration value that lives until the stop.
@@ -257,10 +279,12 @@ void OsServicesStart(const char* a_szArguments)
     if (!DecideLogOwner()) return;
 
     CreateSecurityAttributes(s_osstartinfo.m_szUniqueName);
-    // The logger comes here once its module is part of the library.
+    g_poslog = OsMemNew<COsLog>(OS_HERE, "COsLog", s_osstartinfo.m_szUniqueName, s_osstartinfo.m_szLogFile,
+                                s_osstartinfo.m_lLevel, s_osstartinfo.m_szLogFilter);
     CreateMemoryManager();
     CreateConfiguration(a_szArguments);
     CreateLocale();
+    ConfigureLogger();
 
     OSLOG_DEBUG("ORB_OSSERVICESARGUMENTS before...<%s>", s_szArguments);
     ComposeChildArguments();
@@ -275,9 +299,10 @@ void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, cons
     {
         StoreLasting(OS_CFGTAG_LOGDIRECTORY, a_szLogPath, s_szChildLogPath);
         if (a_szLogModel) StoreLasting(OS_CFGTAG_MODELDIRECTORY, a_szLogModel, s_szChildLogModel);
+        if (a_szLevel && g_poslog) g_poslog->SetDebug(atoi(a_szLevel));
     }
 
-    int32_t lLevel = a_szLevel ? atoi(a_szLevel) : 0;
+    int32_t lLevel = g_poslog ? g_poslog->GetDebug() : (a_szLevel ? atoi(a_szLevel) : 0);
     const char* szPath = g_poscfg ? ConfigValue(OS_CFGTAG_LOGDIRECTORY) : (a_szLogPath ? a_szLogPath : "");
     const char* szModel = g_poscfg ? ConfigValue(OS_CFGTAG_MODELDIRECTORY) : a_szLogModel;
 
@@ -315,6 +340,7 @@ void OsServicesStop()
     g_poscfg = nullptr;
     OsMemDelete(OS_HERE, poscfg);
     OsMemDelete(OS_HERE, g_posmem);
+    DestroyLogger();
 
     ReleaseSecurityAttributes();
     ReleaseSoundLibrary();

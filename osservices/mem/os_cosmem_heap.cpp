@@ -1,12 +1,12 @@
 // Heap validation: the optional check around every allocation and release,
 // and the explicit check OsMemHeapCheck.
+#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 bool OsMemHeapCheckingOn()
 {
-    // Heap checking follows bit 512 of the log's level value. The log's entry
-    // points do not expose that value yet (no logger exists), so it is off.
-    return false;
+    // Heap checking follows bit 512 of the log's level value.
+    return g_poslog && (g_poslog->GetDebug() & OS_LOGMODE_HEAPCHECK) != 0;
 }
 
 int32_t COsMemImpl::ValidateHeaps(const char* a_szFailure, const char* a_szModule, int a_iLine, bool a_bStopAtFirst)

@@ -3,6 +3,7 @@
 #include "os_coscfg_services.h"
 #include "os_cosfile.h"
 #include "os_coslocale.h"
+#include "os_coslog.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,25 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_STREQ("", OsServicesGetArguments());
     EXPECT_STREQ("", Info().m_szUniqueName);
     EXPECT_FALSE(Info().m_bLogOwner);
+}
+
+TEST_F(ServicesStart, TheRunIsLoggedIntoItsLogFolder)
+{
+    // The level that stays after the start is the configuration's Debug.
+    std::string strUser = m_temp.Join("prepfolders\\prepfolders");
+    OsFileCreateDirectory(strUser.c_str(), nullptr);
+    ostest::WriteFile(strUser + "\\prepfolders.ini", "[dsFiles]\r\nDebug=1\r\n");
+    Start(s_szPrepfolders);
+    ASSERT_NE(nullptr, g_poslog);
+    std::string strLogFile = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ORB_LOG);
+    EXPECT_EQ(1, g_poslog->GetDebug());
+    OsServicesStop();
+    EXPECT_EQ(nullptr, g_poslog);
+    std::string strLog = ostest::ReadFile(strLogFile);
+    EXPECT_EQ(0u, strLog.find("00000 ")) << "the file opens with the header";
+    EXPECT_NE(std::string::npos, strLog.find("### systemInfo <"));
+    EXPECT_NE(std::string::npos, strLog.find("ORB_OSSERVICESARGUMENTS after...<<arguments>"));
+    EXPECT_NE(std::string::npos, strLog.find("### OsServicesStop...\r\n"));
 }
 
 TEST_F(ServicesStart, InheritedDocumentDecidesTheLogOwner)
@@ -310,9 +330,9 @@ TEST_F(ServicesStart, BuildChildArgumentsStoresPathAndModelUntilTheStop)
                  "<loglevel>12</loglevel>\n\t<callersuniquename>prepfolders</callersuniquename>\n</arguments>",
                  OsServicesGetArguments());
 
-    // Passing the stored values again keeps them.
+    // Passing the stored values again keeps them; the logger keeps the level it was given.
     BuildChildArguments(g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY), nullptr, nullptr);
-    EXPECT_EQ(ThreeElementDocument("c:\\logs\\run", 0, "prepfolders"), OsServicesGetArguments());
+    EXPECT_EQ(ThreeElementDocument("c:\\logs\\run", 12, "prepfolders"), OsServicesGetArguments());
 }
 
 TEST_F(ServicesStart, BuildChildArgumentsWithoutConfigurationUsesItsArguments)
