@@ -153,6 +153,7 @@ TEST(ProfileFacade, ReachedThroughTheConfigurationAndDroppedAtItsEnd)
     ostest::TempFolder temp;
     std::string strFile = temp.Join("f.ini");
     ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
     OsServicesSetRegistration("<uniquename>p</uniquename><entity>application</entity>");
     OsServicesStart(nullptr);
     ASSERT_NE(nullptr, g_poscfg);

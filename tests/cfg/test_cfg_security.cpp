@@ -84,6 +84,8 @@ TEST(Security, SetsAreUsableWithTheSystemCalls)
 TEST(Security, ServiceStartBuildsAndStopReleasesThem)
 {
     ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+    ostest::TempFolder temp;
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
     OsServicesSetRegistration("<uniquename>sectest</uniquename><entity>application</entity>");
     OsServicesStart(nullptr);
     ExpectGrants(GetDirectorySecurity(), 0x10010000);

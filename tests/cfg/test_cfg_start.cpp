@@ -299,6 +299,8 @@ TEST_F(ServicesStart, VersionBlock)
 
 TEST(ServicesVersion, ProgramWithoutVersionResourceGivesZeros)
 {
+    ostest::TempFolder temp;
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
     ostest::ProcessResult result = ostest::RunProcess(ostest::SiblingProgram("cfg_child.exe") + " version");
     ASSERT_EQ(0u, result.m_dwExitCode);
     EXPECT_EQ("00,00,00,00,00,00,0000", result.m_strOutput.substr(0, result.m_strOutput.find_first_of("\r\n")));

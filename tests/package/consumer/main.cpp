@@ -6,7 +6,8 @@
 
 int main()
 {
-    OsServicesSetRegistration("<uniquename>consumer</uniquename><entity>application</entity>");
+    // No entity: the services start without laying out a folder tree.
+    OsServicesSetRegistration("<uniquename>consumer</uniquename>");
     OsServicesStart(nullptr);
     bool bOk = g_poscfg && strcmp(OsServicesGetStartInfo().m_szUniqueName, "consumer") == 0;
     OsServicesStop();
