@@ -15,18 +15,17 @@ $(addprefix build-,$(PRESETS)): build-%:
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 
-# Runs every test of both targets under Wine; fails when either target fails.
+# Builds both targets and runs the tests of every target whose programs can
+# run on this machine; fails when any suite that ran fails.
 test: build
-	@status=0; \
-	for p in $(PRESETS); do \
-	  echo "== tests: $$p"; \
-	  ctest --preset $$p || status=1; \
-	done; \
-	exit $$status
+	@scripts/run-tests $(PRESETS)
 
-# Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe.
-run: setup build-win32
-	@scripts/run-programs build/win32/bin "$(COMPANY)"
+# Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe,
+# built for win32 where 32-bit programs run here, else for win64.
+run: setup
+	@preset=$$(scripts/wine-run --presets | head -n 1); \
+	$(MAKE) --no-print-directory build-$$preset && \
+	scripts/run-programs $$preset "$(COMPANY)"
 
 bench: setup $(addprefix build-,$(PRESETS))
 	@scripts/run-bench $(PRESETS)
