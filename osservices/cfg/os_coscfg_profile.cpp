@@ -51,12 +51,12 @@ void FreeSlot(int a_iSlot)
     s_aoscfgprofile[a_iSlot] = nullptr;
 }
 
-// Why a file could not be opened. A file or folder that does not exist is 0:
+// Why a file could not be opened or read. A file or folder that does not exist is 0:
 // the slot stays, empty, so that a set can create the file. Any other failure
 // (another program holds it exclusively, access denied) is the failure's
 // status: a slot kept for such a file would let a write replace every line of
 // it with the few keys set since.
-EOSSTS OpenFailure(DWORD a_dwError)
+EOSSTS UnreadableStatus(DWORD a_dwError)
 {
     if (a_dwError == ERROR_FILE_NOT_FOUND || a_dwError == ERROR_PATH_NOT_FOUND) return OS_STS_SUCCESS;
     EOSSTS sts = OsStatusFromSystemError(a_dwError);
@@ -83,7 +83,7 @@ EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
         hfile = OsProfileOpen(a_szPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (hfile == INVALID_HANDLE_VALUE)
         {
-            EOSSTS sts = OpenFailure(GetLastError());
+            EOSSTS sts = UnreadableStatus(GetLastError());
             SetLastError(0);
             if (sts != OS_STS_SUCCESS) FreeSlot(a_iSlot);
             return sts;
@@ -92,7 +92,15 @@ EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
         SetLastError(0);
     }
     DWORD dwRead = 0;
-    ReadFile(hfile, pslot->m_achData, OS_PROFILE_DATASIZE, &dwRead, nullptr);
+    if (!ReadFile(hfile, pslot->m_achData, OS_PROFILE_DATASIZE, &dwRead, nullptr))
+    {
+        // Bytes locked by another program: an empty copy would be written over them.
+        EOSSTS sts = OsStatusFromSystemError(GetLastError());
+        CloseHandle(hfile);
+        SetLastError(0);
+        FreeSlot(a_iSlot);
+        return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
+    }
     pslot->m_llWriteTime = FileTimeOf(hfile);
     CloseHandle(hfile);
     ToLines(pslot->m_achData, dwRead);
