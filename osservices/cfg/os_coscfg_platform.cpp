@@ -4,6 +4,7 @@
 #include "os_coscfg_processor.h"
 #include "os_cosstring.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -17,7 +18,7 @@ struct PlatformCache
     char m_szBuild[OS_PATH_SIZE];
     char m_szName[OS_PATH_SIZE];
     char m_szVersion[OS_PATH_SIZE];
-    int32_t m_lProcessors;   // 0: the cache is not filled
+    int32_t m_lProcessors;   // as the system reports them
     int32_t m_lRecords;      // processor records filled
     int32_t m_lMachineWordSize;
     OsProcessorRecord m_aosrecord[OS_PLATFORM_PROCESSORRECORDS];
@@ -27,7 +28,13 @@ struct PlatformCache
     uint64_t m_u64VirtualTotal, m_u64VirtualAvailable;
 };
 
+// The facts every caller reads. A collection fills a record of its own and
+// copies it here whole, under s_lCollect, before it sets s_bFilled; a caller
+// that sees s_bFilled set therefore reads a complete record, never one that
+// a concurrent first query is still filling.
 PlatformCache s_platform;
+std::atomic<bool> s_bFilled{false};
+OsSpinWord s_lCollect = 0;
 
 // The real version: RtlGetVersion is not subject to the compatibility shims
 // that make GetVersionEx report an older system to unmanifested programs.
@@ -43,20 +50,20 @@ bool ReadVersion(OSVERSIONINFOEXW* a_posversion)
     return pfn && pfn(a_posversion) == 0;
 }
 
-void QueryVersion()
+void QueryVersion(PlatformCache& a_platform)
 {
     OSVERSIONINFOEXW osversion;
     if (!ReadVersion(&osversion)) return;
-    SStrPrintf(s_platform.m_szBuild, OS_PATH_SIZE, "%d", static_cast<int>(osversion.dwBuildNumber));
-    SStrPrintf(s_platform.m_szVersion, OS_PATH_SIZE, "%02d%02d", static_cast<int>(osversion.dwMajorVersion),
+    SStrPrintf(a_platform.m_szBuild, OS_PATH_SIZE, "%d", static_cast<int>(osversion.dwBuildNumber));
+    SStrPrintf(a_platform.m_szVersion, OS_PATH_SIZE, "%02d%02d", static_cast<int>(osversion.dwMajorVersion),
                static_cast<int>(osversion.dwMinorVersion));
     OsPlatformClass osclass = OsPlatformClassify(osversion.dwPlatformId, osversion.dwMajorVersion,
                                                  osversion.dwMinorVersion, osversion.wProductType);
-    s_platform.m_lClass = osclass.m_lClass;
-    SStrCpy(s_platform.m_szName, OS_PATH_SIZE, osclass.m_szName);
-    s_platform.m_lPlatform = 1;
-    s_platform.m_dwPlatformId = osversion.dwPlatformId;
-    s_platform.m_dwMajor = osversion.dwMajorVersion;
+    a_platform.m_lClass = osclass.m_lClass;
+    SStrCpy(a_platform.m_szName, OS_PATH_SIZE, osclass.m_szName);
+    a_platform.m_lPlatform = 1;
+    a_platform.m_dwPlatformId = osversion.dwPlatformId;
+    a_platform.m_dwMajor = osversion.dwMajorVersion;
 }
 
 // A 64-bit process runs on a 64-bit system; a 32-bit one does when it runs
@@ -74,10 +81,10 @@ int32_t MachineWordSize(int32_t a_lProcessWordSize)
     return a_lProcessWordSize;
 }
 
-void ReadProcessorSpeeds()
+void ReadProcessorSpeeds(PlatformCache& a_platform)
 {
     // Records past the filled ones stay all zeros.
-    int32_t lCount = s_platform.m_lProcessors < s_platform.m_lRecords ? s_platform.m_lProcessors : s_platform.m_lRecords;
+    int32_t lCount = a_platform.m_lProcessors < a_platform.m_lRecords ? a_platform.m_lProcessors : a_platform.m_lRecords;
     for (int32_t l = 0; l < lCount; ++l)
     {
         char szKey[OS_PATH_SIZE];
@@ -85,22 +92,70 @@ void ReadProcessorSpeeds()
         HKEY hkey = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szKey, 0, KEY_READ, &hkey) != ERROR_SUCCESS)
         {
-            s_platform.m_aosrecord[l].m_lSpeed = -1;
+            a_platform.m_aosrecord[l].m_lSpeed = -1;
             continue;
         }
         DWORD dwMhz = 0;
         DWORD dwBytes = sizeof(dwMhz);
         if (RegQueryValueExA(hkey, "~MHz", nullptr, nullptr, reinterpret_cast<BYTE*>(&dwMhz), &dwBytes) == ERROR_SUCCESS)
         {
-            s_platform.m_aosrecord[l].m_lSpeed = static_cast<int32_t>(dwMhz);
+            a_platform.m_aosrecord[l].m_lSpeed = static_cast<int32_t>(dwMhz);
         }
         RegCloseKey(hkey);
     }
 }
 
+void ReadMemory(PlatformCache& a_platform)
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status)) return;
+    a_platform.m_u32MemoryLoad = status.dwMemoryLoad;
+    a_platform.m_u64PhysicalTotal = status.ullTotalPhys;
+    a_platform.m_u64PhysicalAvailable = status.ullAvailPhys;
+    a_platform.m_u64PageFileTotal = status.ullTotalPageFile;
+    a_platform.m_u64PageFileAvailable = status.ullAvailPageFile;
+    a_platform.m_u64VirtualTotal = status.ullTotalVirtual;
+    a_platform.m_u64VirtualAvailable = status.ullAvailVirtual;
+}
+
+// Fills a record of the caller's own. It starts as a copy of the shared one,
+// so that facts a collection cannot read keep the values they had.
+void Collect(PlatformCache& a_platform)
+{
+    QueryVersion(a_platform);
+
+    const int32_t lProcessWordSize = static_cast<int32_t>(sizeof(void*) * 8);
+    a_platform.m_lMachineWordSize = MachineWordSize(lProcessWordSize);
+
+    SYSTEM_INFO si = {};
+    GetSystemInfo(&si);
+    memset(a_platform.m_aosrecord, 0, sizeof(a_platform.m_aosrecord));
+    a_platform.m_lRecords = OsProcessorFillRecords(a_platform.m_aosrecord, OS_PLATFORM_PROCESSORRECORDS,
+                                                   lProcessWordSize, a_platform.m_lMachineWordSize);
+    a_platform.m_lProcessors = static_cast<int32_t>(si.dwNumberOfProcessors);
+    ReadProcessorSpeeds(a_platform);
+    ReadMemory(a_platform);
+}
+
+// One collection at a time (nothing in it logs, so the spin lock is never
+// taken twice by one thread); the record is published whole.
+void CollectAndPublish(bool a_bAlways)
+{
+    OsSpinLock(&s_lCollect);
+    if (a_bAlways || !s_bFilled.load(std::memory_order_acquire))
+    {
+        PlatformCache platform = s_platform;
+        Collect(platform);
+        s_platform = platform;
+        s_bFilled.store(true, std::memory_order_release);
+    }
+    OsSpinUnlock(&s_lCollect);
+}
+
 void EnsurePlatform()
 {
-    if (s_platform.m_lProcessors == 0) QueryPlatform();
+    if (!s_bFilled.load(std::memory_order_acquire)) CollectAndPublish(false);
 }
 
 // The record of a processor index; a zero record for an index past the filled ones.
@@ -219,33 +274,12 @@ bool IsWindowsXpOrLater()
 
 void QueryPlatform()
 {
-    QueryVersion();
-
-    const int32_t lProcessWordSize = static_cast<int32_t>(sizeof(void*) * 8);
-    s_platform.m_lMachineWordSize = MachineWordSize(lProcessWordSize);
-
-    SYSTEM_INFO si = {};
-    GetSystemInfo(&si);
-    memset(s_platform.m_aosrecord, 0, sizeof(s_platform.m_aosrecord));
-    s_platform.m_lRecords = OsProcessorFillRecords(s_platform.m_aosrecord, OS_PLATFORM_PROCESSORRECORDS, lProcessWordSize,
-                           s_platform.m_lMachineWordSize);
-    s_platform.m_lProcessors = static_cast<int32_t>(si.dwNumberOfProcessors);
-    ReadProcessorSpeeds();
-    QueryMemory();
+    CollectAndPublish(true);
 }
 
 void QueryMemory()
 {
-    MEMORYSTATUSEX status = {};
-    status.dwLength = sizeof(status);
-    if (!GlobalMemoryStatusEx(&status)) return;
-    s_platform.m_u32MemoryLoad = status.dwMemoryLoad;
-    s_platform.m_u64PhysicalTotal = status.ullTotalPhys;
-    s_platform.m_u64PhysicalAvailable = status.ullAvailPhys;
-    s_platform.m_u64PageFileTotal = status.ullTotalPageFile;
-    s_platform.m_u64PageFileAvailable = status.ullAvailPageFile;
-    s_platform.m_u64VirtualTotal = status.ullTotalVirtual;
-    s_platform.m_u64VirtualAvailable = status.ullAvailVirtual;
+    ReadMemory(s_platform);
 }
 
 int32_t GetPlatformInt(int32_t a_lFact, int32_t a_lProcessor)
@@ -316,5 +350,5 @@ bool IsDebuggerAttached()
 
 void OsPlatformReset()
 {
-    s_platform.m_lProcessors = 0;
+    s_bFilled.store(false, std::memory_order_release);
 }

@@ -12,6 +12,10 @@ OsSpinWord s_lProfileLock = 0;
 
 namespace
 {
+// The UTF-8 conversion keeps one unit of its capacity in reserve; one more
+// unit lets every path that fits a slot (259 bytes at most) reach the system whole.
+const int PROFILE_WIDEPATHSIZE = OS_PATH_SIZE + 1;
+
 int64_t FileTimeOf(HANDLE a_hfile)
 {
     FILETIME ftWrite = {};
@@ -47,16 +51,28 @@ void FreeSlot(int a_iSlot)
     s_aoscfgprofile[a_iSlot] = nullptr;
 }
 
-// Loads a file into a new slot. False when the file cannot be opened; the
-// slot then stays with the path and no lines, so that a set can create it.
-bool LoadSlot(int a_iSlot, const char* a_szPath, bool* a_pbAllocated)
+// Why a file could not be opened or read. A file or folder that does not exist is 0:
+// the slot stays, empty, so that a set can create the file. Any other failure
+// (another program holds it exclusively, access denied) is the failure's
+// status: a slot kept for such a file would let a write replace every line of
+// it with the few keys set since.
+EOSSTS UnreadableStatus(DWORD a_dwError)
+{
+    if (a_dwError == ERROR_FILE_NOT_FOUND || a_dwError == ERROR_PATH_NOT_FOUND) return OS_STS_SUCCESS;
+    EOSSTS sts = OsStatusFromSystemError(a_dwError);
+    return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
+}
+
+// Loads a file into a new slot: 0 when the slot holds the file's lines, or an
+// empty slot for a file that does not exist yet; any other status leaves the
+// slot free.
+EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
 {
     OsProfileSlot* pslot = static_cast<OsProfileSlot*>(calloc(1, sizeof(OsProfileSlot)));
-    *a_pbAllocated = pslot != nullptr;
     if (!pslot)
     {
         OSLOG(OS_LOG_WARNING, "calloc failed...<%s>", a_szPath);
-        return false;
+        return OS_STS_FAILURE;
     }
     s_aoscfgprofile[a_iSlot] = pslot;
     SStrCpy(pslot->m_szPath, sizeof(pslot->m_szPath), a_szPath);
@@ -67,36 +83,45 @@ bool LoadSlot(int a_iSlot, const char* a_szPath, bool* a_pbAllocated)
         hfile = OsProfileOpen(a_szPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         if (hfile == INVALID_HANDLE_VALUE)
         {
+            EOSSTS sts = UnreadableStatus(GetLastError());
             SetLastError(0);
-            return false;
+            if (sts != OS_STS_SUCCESS) FreeSlot(a_iSlot);
+            return sts;
         }
         OSLOG_DEBUG("profile opened readonly...<%s>", a_szPath);
         SetLastError(0);
     }
     DWORD dwRead = 0;
-    ReadFile(hfile, pslot->m_achData, OS_PROFILE_DATASIZE, &dwRead, nullptr);
+    if (!ReadFile(hfile, pslot->m_achData, OS_PROFILE_DATASIZE, &dwRead, nullptr))
+    {
+        // Bytes locked by another program: an empty copy would be written over them.
+        EOSSTS sts = OsStatusFromSystemError(GetLastError());
+        CloseHandle(hfile);
+        SetLastError(0);
+        FreeSlot(a_iSlot);
+        return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
+    }
     pslot->m_llWriteTime = FileTimeOf(hfile);
     CloseHandle(hfile);
     ToLines(pslot->m_achData, dwRead);
-    return true;
+    return OS_STS_SUCCESS;
 }
 
 // Reloads a cached file that changed on disk since it was loaded.
-void RefreshSlot(int a_iSlot)
+EOSSTS RefreshSlot(int a_iSlot)
 {
     OsProfileSlot* pslot = s_aoscfgprofile[a_iSlot];
     HANDLE hfile = OsProfileOpen(pslot->m_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     SetLastError(0);
-    if (hfile == INVALID_HANDLE_VALUE) return;   // the cached copy is all there is
+    if (hfile == INVALID_HANDLE_VALUE) return OS_STS_SUCCESS;   // the cached copy is all there is
     int64_t llWriteTime = FileTimeOf(hfile);
     CloseHandle(hfile);
-    if (llWriteTime == pslot->m_llWriteTime) return;
+    if (llWriteTime == pslot->m_llWriteTime) return OS_STS_SUCCESS;
     if (pslot->m_lDirty) OSLOG(OS_LOG_WARNING, "we're reloading over a dirty profile...");
     char szPath[OS_PATH_SIZE];
     SStrCpy(szPath, sizeof(szPath), pslot->m_szPath);
     FreeSlot(a_iSlot);
-    bool bAllocated = false;
-    LoadSlot(a_iSlot, szPath, &bAllocated);
+    return LoadSlot(a_iSlot, szPath);
 }
 
 // All eight slots hold other files: write the dirty ones back and start over.
@@ -127,16 +152,21 @@ EOSSTS CopyValue(OsProfileSlot* a_pslot, const char* a_szSection, const char* a_
 
 HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DWORD a_dwDisposition)
 {
-    wchar_t wszPath[OS_PATH_SIZE];
-    if (!COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath)) return INVALID_HANDLE_VALUE;
+    wchar_t wszPath[PROFILE_WIDEPATHSIZE];
+    if (!COsLocale::CopyStringFromUtf8(wszPath, PROFILE_WIDEPATHSIZE, a_szPath))
+    {
+        // Not a path the system could name; never taken for a missing file.
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
     return CreateFileW(wszPath, a_dwAccess, a_dwShare, nullptr, a_dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int64_t OsProfileFileTime(const char* a_szPath)
 {
-    wchar_t wszPath[OS_PATH_SIZE];
+    wchar_t wszPath[PROFILE_WIDEPATHSIZE];
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath) ||
+    if (!COsLocale::CopyStringFromUtf8(wszPath, PROFILE_WIDEPATHSIZE, a_szPath) ||
         !GetFileAttributesExW(wszPath, GetFileExInfoStandard, &data))
         return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -185,13 +215,16 @@ char* OsProfileFindSection(OsProfileSlot* a_pslot, const char* a_szSection)
     return nullptr;
 }
 
-EOSSTS OsProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
-                    int32_t a_lOutSize)
+bool OsProfilePathFits(const char* a_szFile)
 {
-    if (a_szOut && a_lOutSize >= 1) a_szOut[0] = 0;
-    if (!a_szFile || !a_szSection || !a_szKey || !a_szOut) return OS_STS_FAILURE;
+    // A cut path would name another file, and share that file's slot.
+    if (strlen(a_szFile) < static_cast<size_t>(OS_PATH_SIZE)) return true;
+    OSLOG(OS_LOG_ERROR, "a_szFile is too long...%d <%s>", static_cast<int>(strlen(a_szFile)), a_szFile);
+    return false;
+}
 
-    OsProfileLock lock;
+OsProfileSlot* OsProfileCached(const char* a_szFile, bool a_bRefresh, EOSSTS* a_psts)
+{
     char szPath[OS_PATH_SIZE];
     int iSlot = OsProfileFindSlot(a_szFile, szPath);
     if (iSlot == OS_PROFILE_SLOTS)
@@ -200,16 +233,30 @@ EOSSTS OsProfileGet(const char* a_szFile, const char* a_szSection, const char* a
         iSlot = 0;
     }
     if (!s_aoscfgprofile[iSlot])
-    {
-        bool bAllocated = false;
-        if (!LoadSlot(iSlot, szPath, &bAllocated)) return OS_STS_FAILURE;
-    }
+        *a_psts = LoadSlot(iSlot, szPath);
     else
+        *a_psts = a_bRefresh ? RefreshSlot(iSlot) : OS_STS_SUCCESS;
+    return s_aoscfgprofile[iSlot];
+}
+
+EOSSTS OsProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
+                    int32_t a_lOutSize)
+{
+    // Without room for even the terminator nothing can be copied: that is no success.
+    if (a_lOutSize <= 0)
     {
-        RefreshSlot(iSlot);
-        if (!s_aoscfgprofile[iSlot]) return OS_STS_FAILURE;
+        OSLOG(OS_LOG_ERROR, "a_lOutSize <= 0...%d", static_cast<int>(a_lOutSize));
+        return OS_STS_BADARGUMENT;
     }
-    return CopyValue(s_aoscfgprofile[iSlot], a_szSection, a_szKey, a_szOut, a_lOutSize);
+    if (a_szOut) a_szOut[0] = 0;
+    if (!a_szFile || !a_szSection || !a_szKey || !a_szOut) return OS_STS_FAILURE;
+    if (!OsProfilePathFits(a_szFile)) return OS_STS_BADARGUMENT;
+
+    OsProfileLock lock;
+    EOSSTS sts = OS_STS_SUCCESS;
+    OsProfileSlot* pslot = OsProfileCached(a_szFile, true, &sts);
+    if (!pslot) return OS_STS_FAILURE;
+    return CopyValue(pslot, a_szSection, a_szKey, a_szOut, a_lOutSize);
 }
 
 void OsProfileFreeAll()

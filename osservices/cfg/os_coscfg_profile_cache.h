@@ -24,6 +24,15 @@ public:
     OsProfileLock& operator=(const OsProfileLock&) = delete;
 };
 
+// False, logged, for a path longer than a slot's path buffer takes.
+bool OsProfilePathFits(const char* a_szFile);
+
+// The slot of a file, loaded when it is not cached yet, and with a_bRefresh
+// loaded again when it changed on disk (the lock is held by the caller). A file that does not exist gets an empty slot
+// that a set can fill. Null when the file cannot be read for another reason;
+// a_psts then holds that reason's status.
+OsProfileSlot* OsProfileCached(const char* a_szFile, bool a_bRefresh, EOSSTS* a_psts);
+
 // The slot index of the file, or of the first free slot; OS_PROFILE_SLOTS when
 // all are held by other files. a_szPath receives the normalised path.
 int OsProfileFindSlot(const char* a_szFile, char (&a_szPath)[OS_PATH_SIZE]);

@@ -90,26 +90,19 @@ bool WriteText(HANDLE a_hfile, const char* a_szText, size_t a_sizetBytes)
 EOSSTS OsProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue)
 {
     if (!a_szFile || !a_szSection || !a_szKey || !a_szValue) return OS_STS_FAILURE;
-    char szPath[OS_PATH_SIZE];
-    int iSlot = OS_PROFILE_SLOTS;
-    {
-        OsProfileLock lock;
-        iSlot = OsProfileFindSlot(a_szFile, szPath);
-    }
-    if (iSlot == OS_PROFILE_SLOTS || !s_aoscfgprofile[iSlot])
-    {
-        char szScratch[OS_PATH_SIZE];
-        OsProfileGet(a_szFile, "???", "???", szScratch, sizeof(szScratch));
-    }
+    if (!OsProfilePathFits(a_szFile)) return OS_STS_BADARGUMENT;
 
+    // A cached copy is changed as it is; a file not cached yet is loaded under
+    // the same hold of the lock as the change, so no other thread can evict it
+    // in between.
     OsProfileLock lock;
-    iSlot = OsProfileFindSlot(a_szFile, szPath);
-    if (iSlot == OS_PROFILE_SLOTS || !s_aoscfgprofile[iSlot])
+    EOSSTS sts = OS_STS_SUCCESS;
+    OsProfileSlot* pslot = OsProfileCached(a_szFile, false, &sts);
+    if (!pslot)
     {
         OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", a_szFile);
-        return OS_STS_FAILURE;
+        return sts;
     }
-    OsProfileSlot* pslot = s_aoscfgprofile[iSlot];
     char* pszHeader = OsProfileFindSection(pslot, a_szSection);
     if (pszHeader && !a_szKey[0])
     {
@@ -167,6 +160,7 @@ EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
 EOSSTS OsProfileWrite(const char* a_szFile)
 {
     if (!a_szFile) return OS_STS_FAILURE;
+    if (!OsProfilePathFits(a_szFile)) return OS_STS_BADARGUMENT;
     OSLOG_DEBUG("trying to write profile...<%s>", a_szFile);
     OsProfileLock lock;
     char szPath[OS_PATH_SIZE];

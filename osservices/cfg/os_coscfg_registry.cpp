@@ -45,6 +45,12 @@ EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, vo
         return OS_STS_BADARGUMENT;
     }
 
+    // A cut path names another key or value, which would be read in its place.
+    if (strlen(a_szKey) >= static_cast<size_t>(REGISTRY_PATHSIZE))
+    {
+        OSLOG(OS_LOG_ERROR, "a_szKey is too long...%d <%s>", static_cast<int>(strlen(a_szKey)), a_szKey);
+        return OS_STS_BADARGUMENT;
+    }
     char szKey[REGISTRY_PATHSIZE];
     SStrCpy(szKey, sizeof(szKey), a_szKey);
     for (char* psz = szKey; *psz; ++psz)

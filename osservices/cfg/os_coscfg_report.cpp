@@ -19,18 +19,33 @@ public:
     void Text(const char* a_szText) { m_osfile.Write(a_szText, static_cast<uint32_t>(strlen(a_szText)), nullptr); }
     void Value(const char* a_szLabel, const char* a_szValue)
     {
-        char szLine[REPORT_LINESIZE];
-        SStrPrintf(szLine, sizeof(szLine), "%-48s <%s>\r\n", a_szLabel, a_szValue ? a_szValue : "");
-        Text(szLine);
+        char szHead[REPORT_LABELSIZE + 8];
+        SStrPrintf(szHead, sizeof(szHead), "%-48s <", a_szLabel);
+        Line(szHead, a_szValue, ">\r\n");
     }
+    // a_szFormat holds one "%s", the place of the value.
     void Field(const char* a_szFormat, const char* a_szValue)
     {
-        char szLine[REPORT_LINESIZE];
-        SStrPrintf(szLine, sizeof(szLine), a_szFormat, a_szValue ? a_szValue : "");
-        Text(szLine);
+        const char* pszValue = strstr(a_szFormat, "%s");
+        char szHead[REPORT_LINESIZE];
+        SStrNcpy(szHead, sizeof(szHead), a_szFormat, static_cast<size_t>(pszValue - a_szFormat));
+        Line(szHead, a_szValue, pszValue + 2);
     }
 
 private:
+    // A value too long for the line is cut, never the line's end: the line
+    // keeps its closing text and CR LF, so the next line stays a line of its own.
+    void Line(const char* a_szHead, const char* a_szValue, const char* a_szTail)
+    {
+        char szLine[REPORT_LINESIZE];
+        SStrCpy(szLine, sizeof(szLine), a_szHead);
+        size_t sizetUsed = strlen(szLine) + strlen(a_szTail);
+        size_t sizetRoom = sizetUsed < static_cast<size_t>(REPORT_LINESIZE - 1) ? REPORT_LINESIZE - 1 - sizetUsed : 0;
+        SStrNcat(szLine, sizeof(szLine), a_szValue ? a_szValue : "", sizetRoom);
+        SStrCat(szLine, sizeof(szLine), a_szTail);
+        Text(szLine);
+    }
+
     COsFile& m_osfile;
 };
 

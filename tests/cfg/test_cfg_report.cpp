@@ -97,3 +97,16 @@ TEST_F(Report, WithoutLocalItemsAndIntoAGivenFolder)
     std::ofstream(m_temp.Join("file"), std::ios::binary) << "x";
     EXPECT_EQ(OS_STS_CANNOTCREATE, g_poscfg->WriteReport(m_temp.Join("file\\below").c_str()));
 }
+
+TEST_F(Report, AValueTooLongForItsLineIsCutButTheLineStillEnds)
+{
+    const std::string strLong(2000, 'v');
+    m_apszData[1 * 4 + 3] = strLong.c_str();   // Mine, Shape: the last line before [Yours]
+    Start(true);
+    ASSERT_EQ(OS_STS_SUCCESS, g_poscfg->WriteReport(m_temp.Path().c_str()));
+    std::string strReport = ostest::ReadFile(m_temp.Join("orboscfg.txt"));
+    // The line uses at most 1,023 characters: label column, " <", the value's head, ">" and CR LF.
+    std::string strCut = Line("Shape", strLong.substr(0, 1023 - 48 - 2 - 3));
+    ASSERT_EQ(1023u, strCut.size());
+    EXPECT_NE(std::string::npos, strReport.find(Line("Size", "") + strCut + "\r\n[Yours]\r\n"));
+}
