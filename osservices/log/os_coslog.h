@@ -144,7 +144,9 @@ private:
     OsLogSlot* FindSlot();
     // The file (os_coslog_file.cpp).
     bool VerifyDirectory();
-    void ApplyDebugDir();
+    bool ApplyDebugDir();
+    bool TakePath(const char* a_szPath, bool a_bNormalize);
+    bool InsideWriter() const;
     bool OpenFile(OsLogSlot* a_poslogslot);
     void CreateDirectories(OsLogSlot* a_poslogslot);
     // Writing (os_coslog_write.cpp).
