@@ -67,6 +67,7 @@ bool COsLogImpl::TakePath(const char* a_szPath, bool a_bNormalize)
     }
     if (a_bNormalize) OsFilePathCopy(m_szPath, sizeof(m_szPath), a_szPath);
     else SStrCpy(m_szPath, sizeof(m_szPath), a_szPath);
+    OpenRunLock();
     return true;
 }
 
@@ -133,6 +134,7 @@ bool COsLogImpl::OpenFile(OsLogSlot* a_poslogslot)
     a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
     if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
     SStrPrintf(m_szPath, sizeof(m_szPath), "c:\\%s.log", m_szName);
+    OpenRunLock();
     a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
     if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
     m_lDisabled = 1;

@@ -115,7 +115,7 @@ void COsLogImpl::FormatPrefix(OsLogSlot* a_poslogslot, int32_t a_lCounter)
 }
 
 // Prefix, message and CR LF in one write at the end of the file, under the
-// write lock. A message longer than the line buffer keeps its beginning; the
+// write lock (and the lock across processes, os_coslog_runlock.cpp). A message longer than the line buffer keeps its beginning; the
 // line still ends with CR LF.
 void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTruncate, const char* a_szFormat,
                              va_list a_args)
@@ -130,6 +130,9 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     s_achOsLogLine[lLength++] = '\r';
     s_achOsLogLine[lLength++] = '\n';
 
+    // Other processes append to the same file: from the move to the end until
+    // the bytes are written, the file's lock across processes is held too.
+    bool bRunLocked = LockRun();
     LARGE_INTEGER liZero = {};
     if (a_bTruncate)
     {
@@ -139,6 +142,7 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
     a_poslogslot->m_dwWritten = 0;
     WriteFile(hfile, s_achOsLogLine, static_cast<DWORD>(lLength), &a_poslogslot->m_dwWritten, nullptr);
+    if (bRunLocked) UnlockRun();
     if (a_bFlush) FlushFileBuffers(hfile);
     OsSpinUnlock(&m_lWriteLock);
 }
