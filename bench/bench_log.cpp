@@ -50,6 +50,27 @@ void FloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, i
     }
 }
 
+// The floor with a mutex around the move and the write: what the lock alone
+// adds, to tell it from the rest of the writer.
+void LockedFloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, int a_iLines)
+{
+    HANDLE hmutex = CreateMutexW(nullptr, FALSE, L"Global\\bench_log_floor_lock");
+    for (int i = 0; i < a_iLines; ++i)
+    {
+        HANDLE hfile = CreateFileW(a_wstrPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hfile == INVALID_HANDLE_VALUE) continue;
+        WaitForSingleObject(hmutex, INFINITE);
+        LARGE_INTEGER liZero = {};
+        SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
+        DWORD dwWritten = 0;
+        WriteFile(hfile, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dwWritten, nullptr);
+        ReleaseMutex(hmutex);
+        CloseHandle(hfile);
+    }
+    CloseHandle(hmutex);
+}
+
 void LogLines(COsLog* a_poslog, int a_iLines)
 {
     for (int i = 0; i < a_iLines; ++i) a_poslog->Print(OS_HERE, OS_LOG_ERROR, "bench line %d", 10000 + i);
@@ -211,6 +232,19 @@ int main(int argc, char* argv[])
     FloorLines(wstrFile, FloorBytes(), 10);
     ThreadCase("1 thread", poslog, wstrFile, 1, 400);
     ThreadCase("8 threads", poslog, wstrFile, 8, 100);
+    {
+        // The lock's own share, on one thread: the floor with and without it.
+        const std::string strBytes = FloorBytes();
+        std::vector<double> adLocked;
+        std::vector<double> adFloor;
+        for (int iRound = 0; iRound < s_iRounds; ++iRound)
+        {
+            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(wstrFile, strBytes, 400); }) * 1e6 / 400);
+            adFloor.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400); }) * 1e6 / 400);
+        }
+        printf("(the lock alone: floor with the mutex, 1 thread)\n");
+        PrintCase("1 thread", adLocked, adFloor);
+    }
     delete poslog;
     ProcessCase("4 processes", strFile, 4, 200);
     DeleteFileA(strFile.c_str());
