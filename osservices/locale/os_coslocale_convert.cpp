@@ -100,16 +100,21 @@ int32_t COsLocale::CopyUnicodeFromMultibyte(wchar_t* a_wszDest, int32_t a_lBytes
     return lUnits;
 }
 
+// The path pair: a path buffer of 260 units holds 259 characters and the
+// terminator, so the whole capacity is the room. Keeping one unit in reserve
+// here refused valid 259-character paths that every other path buffer holds.
 int32_t COsLocale::CopyStringFromUtf8(wchar_t* a_wszDest, int32_t a_lCapacity, const char* a_szSource)
 {
-    int32_t lUnits = ToUnicode(CP_UTF8, a_szSource, a_wszDest, RoomLessOne(a_lCapacity));
+    int32_t lUnits = ToUnicode(CP_UTF8, a_szSource, a_wszDest, a_lCapacity);
     if (!lUnits) OSLOG(OS_LOG_WARNING, "CopyStringFromUtf8 failed <%s>", TextOf(a_szSource));
     return lUnits;
 }
 
 int32_t COsLocale::CopyUtf8FromUnicode(char* a_szDest, int32_t a_lCapacity, const wchar_t* a_wszSource)
 {
-    int32_t lBytes = FromUnicode(CP_UTF8, a_wszSource, a_szDest, RoomLessOne(a_lCapacity));
+    // Back into a path buffer: the whole capacity, as above, so that every
+    // path that converted to UTF-16 comes back.
+    int32_t lBytes = FromUnicode(CP_UTF8, a_wszSource, a_szDest, a_lCapacity);
     if (!lBytes) OSLOG(OS_LOG_WARNING, "WideCharToMultiByte failed...");
     return lBytes;
 }

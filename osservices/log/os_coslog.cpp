@@ -66,6 +66,7 @@ COsLog::~COsLog()
     if (GetDebug() != 0) Print(OS_HERE, OS_LOG_DEBUG, "mem>>> addr:%p delete-object", static_cast<void*>(m_poslogimpl));
     // Callers test g_poslog before every call: it goes before the object does.
     if (g_poslog == this) g_poslog = nullptr;
+    if (m_poslogimpl) m_poslogimpl->CloseRunLock();
     delete m_poslogimpl;
     m_poslogimpl = nullptr;
 }

@@ -102,6 +102,10 @@ public:
                      int32_t a_lVersionMinor, int32_t a_lLanguage, int32_t a_lCountry, const char* a_szInfo,
                      int32_t a_lProtocolMajor, int32_t a_lProtocolMinor, uint32_t a_u32SupportedGroups);
 
+    // The lock shared with every process writing the same file (os_coslog_runlock.cpp).
+    void OpenRunLock();
+    void CloseRunLock();
+
     OsSpinWord m_lSlotLock;
     OsSpinWord m_lWriteLock;
     volatile LONG m_lLevel;                          // the level value after removals
@@ -132,6 +136,7 @@ public:
     volatile LONG m_lDebugDirDue;                    // ORB_DEBUGDIR still to be applied
     OsLogSlot m_aoslogslot[OS_LOG_SLOTS];
     uint8_t m_byState;                               // the own state byte
+    HANDLE m_hRunLock;                               // the file's lock across processes; null: none
 
 private:
     // Filters (os_coslog_filter.cpp).
@@ -144,7 +149,11 @@ private:
     OsLogSlot* FindSlot();
     // The file (os_coslog_file.cpp).
     bool VerifyDirectory();
-    void ApplyDebugDir();
+    bool ApplyDebugDir();
+    bool TakePath(const char* a_szPath, bool a_bNormalize);
+    bool InsideWriter() const;
+    bool LockRun();
+    void UnlockRun();
     bool OpenFile(OsLogSlot* a_poslogslot);
     void CreateDirectories(OsLogSlot* a_poslogslot);
     // Writing (os_coslog_write.cpp).

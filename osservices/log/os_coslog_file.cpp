@@ -4,7 +4,6 @@
 #include "os_coslog_internal.h"
 #include "os_coscfg_env.h"
 #include "os_cosfile.h"
-#include "os_coslocale.h"
 #include "os_cosstring.h"
 
 #include <cstring>
@@ -16,7 +15,7 @@ namespace
 HANDLE OpenShared(const char* a_szPath, DWORD a_dwDisposition)
 {
     wchar_t wszPath[OS_PATH_SIZE];
-    if (!a_szPath[0] || !COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath)) return INVALID_HANDLE_VALUE;
+    if (!OsLogWidePath(a_szPath, wszPath)) return INVALID_HANDLE_VALUE;
     return CreateFileW(wszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        a_dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -24,7 +23,16 @@ HANDLE OpenShared(const char* a_szPath, DWORD a_dwDisposition)
 void CreateOneDirectory(const char* a_szPath)
 {
     wchar_t wszPath[OS_PATH_SIZE];
-    if (COsLocale::CopyStringFromUtf8(wszPath, OS_PATH_SIZE, a_szPath)) CreateDirectoryW(wszPath, nullptr);
+    if (OsLogWidePath(a_szPath, wszPath)) CreateDirectoryW(wszPath, nullptr);
+}
+
+// Without the file module's test: it logs when a path does not convert.
+bool DirectoryExists(const char* a_szPath)
+{
+    wchar_t wszPath[OS_PATH_SIZE];
+    if (!OsLogWidePath(a_szPath, wszPath)) return false;
+    DWORD dwAttributes = GetFileAttributesW(wszPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsSeparator(char a_ch)
@@ -32,6 +40,48 @@ bool IsSeparator(char a_ch)
     return a_ch == '\\' || a_ch == '/';
 }
 }  // namespace
+
+// The conversion the writer uses for its own paths: the locale module's
+// conversion would report a failure through the log, that is through the
+// writer itself.
+bool OsLogWidePath(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE])
+{
+    a_wszPath[0] = 0;
+    if (!a_szPath || !a_szPath[0]) return false;
+    return MultiByteToWideChar(CP_UTF8, 0, a_szPath, -1, a_wszPath, OS_PATH_SIZE) != 0;
+}
+
+// A path the writer can use: it fits a path buffer and converts for the
+// system. Anything else switches the log off with one line on standard
+// error instead of a warning per line: a path cut to fit would name another
+// file, and one that does not convert would fail on every line.
+bool COsLogImpl::TakePath(const char* a_szPath, bool a_bNormalize)
+{
+    wchar_t wszPath[OS_PATH_SIZE];
+    if (strlen(a_szPath) >= static_cast<size_t>(OS_PATH_SIZE) || !OsLogWidePath(a_szPath, wszPath))
+    {
+        m_szPath[0] = 0;
+        InterlockedExchange(&m_lDisabled, 1);
+        OsLogEchoRefusedPath(a_szPath);
+        return false;
+    }
+    if (a_bNormalize) OsFilePathCopy(m_szPath, sizeof(m_szPath), a_szPath);
+    else SStrCpy(m_szPath, sizeof(m_szPath), a_szPath);
+    OpenRunLock();
+    return true;
+}
+
+// True when the calling thread is inside the writer (its slot is busy). Reads
+// the slots without the lock: only the owner marks its own slot.
+bool COsLogImpl::InsideWriter() const
+{
+    DWORD dwThreadId = GetCurrentThreadId();
+    for (const OsLogSlot& slot : m_aoslogslot)
+    {
+        if (slot.m_dwThreadId == dwThreadId) return slot.m_byBusy != 0;
+    }
+    return false;
+}
 
 // Done until it first succeeds: lines are dropped while the log's folder does
 // not exist. The disabled switch keeps other threads out during the check.
@@ -44,20 +94,22 @@ bool COsLogImpl::VerifyDirectory()
     char* pszSlash = strrchr(szDirectory, '\\');
     if (pszSlash) *pszSlash = 0;
     else szDirectory[0] = 0;
-    bool bExists = szDirectory[0] && OsFileExists(szDirectory);
+    bool bExists = szDirectory[0] && DirectoryExists(szDirectory);
     m_lDisabled = 0;
     if (bExists) m_byDirectoryVerified = 1;
     return bExists;
 }
 
 // Once after creation and after each Configure: with ORB_DEBUGDIR set, the log
-// goes to a new file in that folder named by the current local time.
-void COsLogImpl::ApplyDebugDir()
+// goes to a new file in that folder named by the current local time. False
+// when that name cannot be used (the log is then off).
+bool COsLogImpl::ApplyDebugDir()
 {
-    if (InterlockedExchange(&m_lDebugDirDue, 0) == 0) return;
+    if (InterlockedExchange(&m_lDebugDirDue, 0) == 0) return true;
     InterlockedExchange(&m_lDisabled, 1);
     char szDirectory[OS_PATH_SIZE];
     GetEnv("ORB_DEBUGDIR", "", sizeof(szDirectory), szDirectory);
+    char szPath[2 * OS_PATH_SIZE] = "";
     if (szDirectory[0])
     {
         OsFileCreateDirectory(szDirectory, nullptr);
@@ -65,9 +117,10 @@ void COsLogImpl::ApplyDebugDir()
         OsTimeGetLocal(&timerecord, 0);
         char szStamp[OS_TIME_STAMPSIZE];
         OsTimeStamp(&timerecord, szStamp, sizeof(szStamp));
-        SStrPrintf(m_szPath, sizeof(m_szPath), "%s\\%s.log", szDirectory, szStamp);
+        SStrPrintf(szPath, sizeof(szPath), "%s\\%s.log", szDirectory, szStamp);
     }
     InterlockedExchange(&m_lDisabled, 0);
+    return !szPath[0] || TakePath(szPath, false);
 }
 
 // Opens the file for the slot's line: as it is, then after creating its
@@ -81,6 +134,7 @@ bool COsLogImpl::OpenFile(OsLogSlot* a_poslogslot)
     a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
     if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
     SStrPrintf(m_szPath, sizeof(m_szPath), "c:\\%s.log", m_szName);
+    OpenRunLock();
     a_poslogslot->m_hfile = OpenShared(m_szPath, OPEN_ALWAYS);
     if (a_poslogslot->m_hfile != INVALID_HANDLE_VALUE) return true;
     m_lDisabled = 1;
@@ -110,7 +164,8 @@ void COsLogImpl::CreateDirectories(OsLogSlot* a_poslogslot)
 }
 
 // Flushes the file's buffers. A file that does not exist has nothing to
-// flush: it is not created just for that.
+// flush: it is not created just for that. Silent, as everything here: the
+// echo of a warning calls it.
 void COsLogImpl::Flush()
 {
     if (!m_szPath[0]) return;

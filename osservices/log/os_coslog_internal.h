@@ -6,3 +6,14 @@
 // Lowercases the ASCII letters of a text in place; the bytes of UTF-8
 // sequences stay as they are.
 void OsLogLowerAscii(char* a_szText);
+
+// A UTF-8 path in a path buffer of UTF-16 units (259 characters and the
+// terminator at most). Makes no log call: the writer uses it for its own file
+// and must never report through itself. False for a null, empty or too long path.
+bool OsLogWidePath(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE]);
+
+// Standard error, written without any log call: the echo of a warning
+// ("<module path> <line> <format>") and the one line that says a log path
+// was refused.
+void OsLogEchoWarning(const char* a_szModulePath, int a_iLine, const char* a_szFormat);
+void OsLogEchoRefusedPath(const char* a_szPath);

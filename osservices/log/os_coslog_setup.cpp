@@ -15,8 +15,9 @@ namespace
 // A path of the form "@VARIABLE@file": the first character is dropped and the
 // text before the last at sign of the rest names an environment variable.
 // Gives the variable's value (default ".") followed by the file part, or false
-// when the path has not that form.
-bool ExpandVariablePath(const char* a_szPath, char (&a_szExpanded)[OS_PATH_SIZE])
+// when the path has not that form. The room is twice a path, so that a result
+// too long for a path shows as such instead of being cut.
+bool ExpandVariablePath(const char* a_szPath, char (&a_szExpanded)[2 * OS_PATH_SIZE])
 {
     if (!a_szPath || !strchr(a_szPath, '@')) return false;
     const char* szRest = a_szPath + 1;
@@ -123,14 +124,15 @@ void COsLogImpl::Setup(const char* a_szName, const char* a_szPath, int32_t a_lLe
 // At creation the "@VARIABLE@file" form names the file after the product
 // suite: @LOGROOT@\scan.txt with LOGROOT=d:\logs and the module
 // c:\apps\suite\bin\tool.exe gives d:\logs\scan_suite.log.
+// A path that does not fit or convert is refused, not cut (TakePath).
 void COsLogImpl::SetPathAtCreation(const char* a_szPath)
 {
     m_szPath[0] = 0;
-    if (!a_szPath) return;
-    char szExpanded[OS_PATH_SIZE];
+    if (!a_szPath || !a_szPath[0]) return;
+    char szExpanded[2 * OS_PATH_SIZE];
     if (!ExpandVariablePath(a_szPath, szExpanded))
     {
-        OsFilePathCopy(m_szPath, sizeof(m_szPath), a_szPath);
+        TakePath(a_szPath, true);
         return;
     }
     OsFilePathNormalize(szExpanded, '\\');
@@ -140,7 +142,7 @@ void COsLogImpl::SetPathAtCreation(const char* a_szPath)
     SStrCat(szExpanded, sizeof(szExpanded), "_");
     SStrCat(szExpanded, sizeof(szExpanded), szSuite);
     SStrCat(szExpanded, sizeof(szExpanded), ".log");
-    SStrCpy(m_szPath, sizeof(m_szPath), szExpanded);
+    TakePath(szExpanded, false);
 }
 
 void COsLogImpl::Configure(const char* a_szPath, int32_t a_lLevel, const char* a_szFilter, uint8_t* a_pbyState)
@@ -155,7 +157,7 @@ void COsLogImpl::Configure(const char* a_szPath, int32_t a_lLevel, const char* a
     m_lDisabled = 0;
 
     // Here the "@VARIABLE@file" form is the variable's value and the file part, unchanged.
-    char szPath[OS_PATH_SIZE] = "";
+    char szPath[2 * OS_PATH_SIZE] = "";
     if (bPath && !ExpandVariablePath(a_szPath, szPath)) SStrCpy(szPath, sizeof(szPath), a_szPath);
 
     // A new file starts with the opening line of the header.
@@ -186,10 +188,11 @@ void COsLogImpl::Configure(const char* a_szPath, int32_t a_lLevel, const char* a
     }
     m_lLevel = lLevel;
 
+    // A path that cannot be used switches the log off (TakePath).
     if (bPath)
     {
         m_lDebugDirDue = 1;
-        SStrCpy(m_szPath, sizeof(m_szPath), szPath);
+        TakePath(szPath, false);
     }
     if (a_pbyState) m_pbyState = a_pbyState;
 }

@@ -34,45 +34,13 @@ void ModuleName(const char* a_szModulePath, char* a_szModule, int32_t a_lSize)
     if (pszDot) *pszDot = 0;
 }
 
-// Appends a text to the echo buffer, bounded, without any log call (the echo
-// runs after the writer has left the slot, so a log call here would recurse).
-void EchoAppend(char* a_szEcho, size_t a_sizetSize, size_t* a_psizetUsed, const char* a_szText)
-{
-    for (const char* psz = a_szText; *psz && *a_psizetUsed + 1 < a_sizetSize; ++psz)
-    {
-        a_szEcho[(*a_psizetUsed)++] = *psz;
-    }
-    a_szEcho[*a_psizetUsed] = 0;
-}
-
-// "<module path> <line> <format>" and CR LF on standard error; the arguments
-// are not applied, so a warning shows even when the log cannot be written.
-void EchoWarning(const char* a_szModulePath, int a_iLine, const char* a_szFormat)
-{
-    HANDLE hstderr = GetStdHandle(STD_ERROR_HANDLE);
-    if (!hstderr || hstderr == INVALID_HANDLE_VALUE) return;
-    char szEcho[OS_LOG_TEXTSIZE];
-    char szLine[16];
-    SStrFromNum(a_iLine, szLine, sizeof(szLine), 10);
-    size_t sizetUsed = 0;
-    szEcho[0] = 0;
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "<");
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, a_szModulePath ? a_szModulePath : "(null)");
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "> <");
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, szLine);
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, "> <");
-    // The end of the line always fits: the format gives way to it.
-    EchoAppend(szEcho, sizeof(szEcho) - 4, &sizetUsed, a_szFormat ? a_szFormat : "(null)");
-    EchoAppend(szEcho, sizeof(szEcho), &sizetUsed, ">\r\n");
-    DWORD dwWritten = 0;
-    WriteFile(hstderr, szEcho, static_cast<DWORD>(sizetUsed), &dwWritten, nullptr);
-}
 }  // namespace
 
 void COsLogImpl::Print(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat,
                        va_list a_args)
 {
     DWORD dwLastError = GetLastError();
+    OsLogSlot* pslotEntered = nullptr;
     if (!m_lDisabled && PassesLevel(a_eoslogflag))
     {
         OsLogSlot* pslot = FindSlot();
@@ -81,19 +49,24 @@ void COsLogImpl::Print(const char* a_szModule, int a_iLine, uint32_t a_eoslogfla
         if (pslot && !pslot->m_byBusy)
         {
             pslot->m_byBusy = 1;
+            pslotEntered = pslot;
             pslot->m_dwLastError = dwLastError;
             pslot->m_chLevel = LevelLetter(a_eoslogflag);
             ModuleName(a_szModule, pslot->m_szModule, sizeof(pslot->m_szModule));
             pslot->m_lLine = a_iLine;
             WriteLine(pslot, a_eoslogflag, a_szFormat, a_args);
-            pslot->m_byBusy = 0;
         }
     }
+    // The echo runs while the busy mark is still set, so that nothing it calls
+    // can enter the writer again. A warning raised from inside the writer is
+    // shown but flushes nothing: the flush of a failing path would fail and
+    // warn again, without end.
     if (a_eoslogflag == OS_LOG_WARNING && m_byEcho)
     {
-        EchoWarning(a_szModule, a_iLine, a_szFormat);
-        Flush();
+        OsLogEchoWarning(a_szModule, a_iLine, a_szFormat);
+        if (pslotEntered || !InsideWriter()) Flush();
     }
+    if (pslotEntered) pslotEntered->m_byBusy = 0;
     SetLastError(dwLastError);
 }
 
@@ -108,7 +81,7 @@ void COsLogImpl::WriteLine(OsLogSlot* a_poslogslot, uint32_t a_eoslogflag, const
     }
     OsTimeGetLocal(&a_poslogslot->m_timerecord, 0);
     if (!VerifyDirectory()) return;
-    ApplyDebugDir();
+    if (!ApplyDebugDir()) return;
     if (!OpenFile(a_poslogslot)) return;
 
     if (HeaderPending()) WriteHeader(a_poslogslot);
@@ -142,7 +115,7 @@ void COsLogImpl::FormatPrefix(OsLogSlot* a_poslogslot, int32_t a_lCounter)
 }
 
 // Prefix, message and CR LF in one write at the end of the file, under the
-// write lock. A message longer than the line buffer keeps its beginning; the
+// write lock (and the lock across processes, os_coslog_runlock.cpp). A message longer than the line buffer keeps its beginning; the
 // line still ends with CR LF.
 void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTruncate, const char* a_szFormat,
                              va_list a_args)
@@ -157,6 +130,9 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     s_achOsLogLine[lLength++] = '\r';
     s_achOsLogLine[lLength++] = '\n';
 
+    // Other processes append to the same file: from the move to the end until
+    // the bytes are written, the file's lock across processes is held too.
+    bool bRunLocked = LockRun();
     LARGE_INTEGER liZero = {};
     if (a_bTruncate)
     {
@@ -166,6 +142,7 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
     a_poslogslot->m_dwWritten = 0;
     WriteFile(hfile, s_achOsLogLine, static_cast<DWORD>(lLength), &a_poslogslot->m_dwWritten, nullptr);
+    if (bRunLocked) UnlockRun();
     if (a_bFlush) FlushFileBuffers(hfile);
     OsSpinUnlock(&m_lWriteLock);
 }

@@ -473,8 +473,10 @@ TEST_F(Locale, EachConversionFillsExactlyItsRoom)
         {"CopyMultibyteFromUnicode", 10, 8},
         {"CopyUnicodeFromMultibyte", 520, 259},   // 520 bytes hold 260 units
         {"CopyUnicodeFromMultibyte", 21, 9},      // an odd byte is no unit
-        {"CopyStringFromUtf8", 260, 258},         // a path of 258 characters, not 259
-        {"CopyUtf8FromUnicode", 10, 8},
+        {"CopyStringFromUtf8", 260, 259},         // a full path buffer: 259 characters and the terminator
+        {"CopyStringFromUtf8", 10, 9},
+        {"CopyUtf8FromUnicode", 260, 259},        // and back
+        {"CopyUtf8FromUnicode", 10, 9},
         {"CopyUtf8FromMultibyte", 10, 8},
         {"CopyMultibyteFromUtf8", 10, 8},
         // The staging buffers bound the intermediate text whatever the capacity.
@@ -521,11 +523,18 @@ TEST_F(Locale, NoRoomIsAFailureNotASizeQuery)
         SCOPED_TRACE(conversion.szName);
         for (int32_t lCapacity : {-7, -1, 0}) EXPECT_EQ(0, ConvertGuarded(conversion, lCapacity, "", nullptr));
     }
-    for (const char* szName : {"CopyMultibyteFromUnicode", "CopyUnicodeFromMultibyte", "CopyStringFromUtf8",
-                               "CopyUtf8FromUnicode", "CopyUtf8FromMultibyte", "CopyMultibyteFromUtf8"})
+    for (const char* szName : {"CopyMultibyteFromUnicode", "CopyUnicodeFromMultibyte", "CopyUtf8FromMultibyte",
+                               "CopyMultibyteFromUtf8"})
     {
         SCOPED_TRACE(szName);
         EXPECT_EQ(0, ConvertGuarded(Find(aconversion, szName), 1, "", nullptr));
+    }
+    // The path pair gives the whole capacity: one unit holds the empty text.
+    for (const char* szName : {"CopyStringFromUtf8", "CopyUtf8FromUnicode"})
+    {
+        SCOPED_TRACE(szName);
+        EXPECT_EQ(1, ConvertGuarded(Find(aconversion, szName), 1, "", nullptr));
+        EXPECT_EQ(0, ConvertGuarded(Find(aconversion, szName), 1, "a", nullptr));
     }
 }
 

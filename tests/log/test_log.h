@@ -44,6 +44,17 @@ std::vector<LogLine> HeaderLines(const std::string& a_strPath);
 // The messages of the ordinary lines.
 std::vector<std::string> Messages(const std::string& a_strPath);
 
+// A helper program's exit code and what it wrote to standard output and
+// standard error, captured apart. The helpers write little: both pipes are
+// read after the child has ended (or was ended after a minute).
+struct Captured
+{
+    DWORD m_dwExitCode = 0xFFFFFFFF;
+    std::string m_strOut;
+    std::string m_strErr;
+};
+Captured RunCapturing(const std::string& a_strCommandLine);
+
 // A logger that is the process logger (g_poslog) for the life of this object.
 class ScopedLog
 {

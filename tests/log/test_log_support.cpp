@@ -97,4 +97,56 @@ ScopedLog::~ScopedLog()
     delete m_poslog;
     EXPECT_EQ(nullptr, g_poslog) << "destruction clears the process logger";
 }
+
+namespace
+{
+std::string Drain(HANDLE a_hread)
+{
+    std::string strText;
+    char achBuffer[4096];
+    DWORD dwRead = 0;
+    while (::ReadFile(a_hread, achBuffer, sizeof(achBuffer), &dwRead, nullptr) && dwRead > 0)
+        strText.append(achBuffer, dwRead);
+    return strText;
+}
+}  // namespace
+
+// Runs a helper with its standard output and standard error captured apart.
+// The helpers write little, so both pipes are read after the child has ended.
+Captured RunCapturing(const std::string& a_strCommandLine)
+{
+    Captured captured;
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE ahread[2] = {};
+    HANDLE ahwrite[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!CreatePipe(&ahread[i], &ahwrite[i], &sa, 65536)) return captured;
+        SetHandleInformation(ahread[i], HANDLE_FLAG_INHERIT, 0);
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = ahwrite[0];
+    si.hStdError = ahwrite[1];
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> achCommand(a_strCommandLine.begin(), a_strCommandLine.end());
+    achCommand.push_back(0);
+    BOOL bStarted = CreateProcessA(nullptr, achCommand.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(ahwrite[0]);
+    CloseHandle(ahwrite[1]);
+    if (bStarted)
+    {
+        if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
+        GetExitCodeProcess(pi.hProcess, &captured.m_dwExitCode);
+        captured.m_strOut = Drain(ahread[0]);
+        captured.m_strErr = Drain(ahread[1]);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(ahread[0]);
+    CloseHandle(ahread[1]);
+    return captured;
+}
 }  // namespace logtest
