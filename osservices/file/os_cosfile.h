@@ -2,9 +2,10 @@
 // searches, deletion, move and copy, directory creation, access grants and
 // attributes, the current directory and temporary names.
 //
-// Paths are UTF-8 in buffers of OS_PATH_SIZE bytes; every call into the system
-// goes through its wide interface. None of these functions needs the services
-// to be started.
+// Paths are UTF-8; every call into the system goes through its wide
+// interface. The limit of a path is the system's own, judged on its UTF-16
+// form: at most OS_PATH_SIZE - 1 units. A path over it is refused with a
+// status, never cut. None of these functions needs the services to be started.
 #pragma once
 
 #include "os_cosbase.h"
@@ -29,18 +30,22 @@ enum EOSFILEACCESS : int32_t
     OS_FILEACCESS_UNCHANGED = 4
 };
 
-// One entry of a directory search; the caller owns it.
+// One entry of a directory search; the caller owns it. Its texts hold any
+// name or path within the system's limit in UTF-8.
 struct OsFileInfo
 {
-    char m_szName[OS_PATH_SIZE];       // as stored on disk
-    char m_szLowerName[OS_PATH_SIZE];
-    char m_szFullPath[OS_PATH_SIZE];   // absolute; "." and ".." end in "\." and "\.."
-    uint32_t m_u32Size;                // low 32 bits of the size
+    char m_szName[OS_PATH_UTF8_SIZE];       // as stored on disk
+    char m_szLowerName[OS_PATH_UTF8_SIZE];
+    // Absolute; "." and ".." end in "\." and "\..". Empty when the entry's
+    // path would be longer than the system's limit.
+    char m_szFullPath[OS_PATH_UTF8_SIZE];
+    uint32_t m_u32Size;                     // low 32 bits of the size
     EOSFILEKIND m_eosfilekind;
-    EOSFILEACCESS m_eosfileaccess;     // read (read-only attribute) or read-write
-    OsTimeRecord m_timerecordAccess;   // universal time
-    OsTimeRecord m_timerecordWrite;    // universal time
-    HANDLE m_hFind;                    // the open search, null when none
+    EOSFILEACCESS m_eosfileaccess;          // read (read-only attribute) or read-write
+    OsTimeRecord m_timerecordAccess;        // universal time
+    OsTimeRecord m_timerecordWrite;         // universal time
+    HANDLE m_hFind;                         // the open search, null when none
+    char m_szSearchFolder[OS_PATH_UTF8_SIZE];   // absolute, with its final backslash
 };
 
 // ---------------------------------------------------------------------------
@@ -66,7 +71,8 @@ EOSSTS OsFileSetCurrentDirectory(const char* a_szDirectory);
 // Existence and search.
 // ---------------------------------------------------------------------------
 bool OsFileExists(const char* a_szFilename);
-EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo);   // 257: nothing matches
+// 257: nothing matches; 3: the pattern is longer than the system's limit.
+EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo);
 EOSSTS OsFileFindNext(OsFileInfo* a_posfileinfo);                              // 257: no more
 EOSSTS OsFileFindClose(OsFileInfo* a_posfileinfo);
 
@@ -75,11 +81,14 @@ EOSSTS OsFileFindClose(OsFileInfo* a_posfileinfo);
 // ---------------------------------------------------------------------------
 // Deletes a directory (kind 1, with everything below it when recursive) or a
 // file (kind 2). The path must be of the kind given; wildcards are refused.
+// A folder whose search pattern or child paths would pass the path limit
+// stops the delete with 3; the rest of the tree stays.
 EOSSTS OsFileDelete(const char* a_szFilename, EOSFILEKIND a_eosfilekind, bool a_bRecursive);
 EOSSTS OsFileMove(const char* a_szFilename, const char* a_szNewFilename);
 EOSSTS OsFileCopy(const char* a_szFilename, const char* a_szNewFilename);   // never overwrites
 void OsFileCopyTree(const char* a_szSource, const char* a_szDestination, bool a_bRecursive);
-// 0 created (with any missing levels above), 261 already there, 1 failure.
+// 0 created (with any missing levels above), 261 already there, 1 failure,
+// 3 longer than the path limit (nothing is created).
 EOSSTS OsFileCreateDirectory(const char* a_szDirectory, SECURITY_ATTRIBUTES* a_psa);
 // Replaces the explicit access list by grants to everyone and the local users group.
 EOSSTS OsFileGrantAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess);

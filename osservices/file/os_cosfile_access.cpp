@@ -39,13 +39,17 @@ bool RightsOf(EOSFILEACCESS a_eosfileaccess, DWORD* a_pdwRights)
     }
 }
 
-// The path without its trailing separators, bounded to a path buffer.
-void CopyTrimmed(char (&a_szPath)[OS_PATH_SIZE], const char* a_szSource)
+// The path without its trailing separators; false when it is past the limit.
+bool CopyTrimmed(char (&a_szPath)[OS_PATH_UTF8_SIZE], const char* a_szSource)
 {
-    SStrCpy(a_szPath, OS_PATH_SIZE, a_szSource);
+    if (OsFilePathBuild(a_szPath, a_szSource, nullptr) != OS_STS_SUCCESS)
+    {
+        OSLOG(OS_LOG_ERROR, "path too long...<%s>", a_szSource);
+        return false;
+    }
     size_t sizetLength = strlen(a_szPath);
-    while (sizetLength && (a_szPath[sizetLength - 1] == '\\' || a_szPath[sizetLength - 1] == '/'))
-        a_szPath[--sizetLength] = 0;
+    while (sizetLength && a_szPath[sizetLength - 1] == '\\') a_szPath[--sizetLength] = 0;
+    return true;
 }
 
 DWORD SetAccessList(const char* a_szPath, PACL a_pacl)
@@ -88,8 +92,8 @@ EOSSTS OsFileGrantAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess
         OSLOG(OS_LOG_ERROR, "a_szFilename is NULL...");
         return OS_STS_BADARGUMENT;
     }
-    char szPath[OS_PATH_SIZE];
-    CopyTrimmed(szPath, a_szFilename);
+    char szPath[OS_PATH_UTF8_SIZE];
+    if (!CopyTrimmed(szPath, a_szFilename)) return OS_STS_BADARGUMENT;
 
     GrantIdentifiers identifiers;
     if (!identifiers.Build())
@@ -129,8 +133,8 @@ EOSSTS SetFileAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess, bo
         OSLOG(OS_LOG_ERROR, "a_szFilename is NULL...");
         return OS_STS_BADARGUMENT;
     }
-    char szPath[OS_PATH_SIZE];
-    CopyTrimmed(szPath, a_szFilename);
+    char szPath[OS_PATH_UTF8_SIZE];
+    if (!CopyTrimmed(szPath, a_szFilename)) return OS_STS_BADARGUMENT;
 
     OsFileInfo info;
     if (OsFileFindFirst(szPath, &info) != OS_STS_SUCCESS)
@@ -143,14 +147,13 @@ EOSSTS SetFileAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess, bo
 
     if (a_bRecursive && bDirectory)
     {
-        char szPattern[OS_PATH_SIZE];
-        SStrPrintf(szPattern, sizeof(szPattern), "%s\\*", szPath);
-        for (EOSSTS sts = OsFileFindFirst(szPattern, &info); sts == OS_STS_SUCCESS; sts = OsFileFindNext(&info))
-        {
-            if (strcmp(info.m_szName, ".") == 0 || strcmp(info.m_szName, "..") == 0) continue;
-            SetFileAccess(info.m_szFullPath, a_eosfileaccess, true, a_lDepth + 1);
-        }
-        OsFileFindClose(&info);
+        // The children's own results are not used; a pattern or a child path
+        // past the limit is, and leaves this folder's attributes as they were.
+        EOSSTS sts = OsFileWalkFolder(szPath, false, [&](const char* a_szChild, const OsFileInfo&) {
+            SetFileAccess(a_szChild, a_eosfileaccess, true, a_lDepth + 1);
+            return OS_STS_SUCCESS;
+        });
+        if (sts != OS_STS_SUCCESS) return sts;
     }
 
     DWORD dwAttributes = 0;

@@ -6,11 +6,6 @@
 
 namespace
 {
-bool IsDotEntry(const char* a_szName)
-{
-    return strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0;
-}
-
 // A directory that is a junction or a symbolic link points elsewhere: a
 // recursive delete removes the link itself and never what it points at.
 bool IsLinkedDirectory(const wchar_t* a_wszPath)
@@ -19,7 +14,7 @@ bool IsLinkedDirectory(const wchar_t* a_wszPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-EOSFILEKIND KindOf(const char* a_szPath)
+OS_FILE_NOINLINE EOSFILEKIND KindOf(const char* a_szPath)
 {
     OsFileInfo info;
     EOSFILEKIND eosfilekind = OsFileFindFirst(a_szPath, &info) == OS_STS_SUCCESS ? info.m_eosfilekind : OS_FILEKIND_NONE;
@@ -28,24 +23,13 @@ EOSFILEKIND KindOf(const char* a_szPath)
 }
 
 // Deletes everything below a directory; the first failure stops the walk.
+// Each child's path is built from this directory and the child's name, so
+// the walk only ever goes down.
 EOSSTS DeleteChildren(const char* a_szDirectory)
 {
-    char szPattern[OS_PATH_SIZE];
-    SStrPrintf(szPattern, sizeof(szPattern), "%s/*", a_szDirectory);
-    OsFileInfo info;
-    EOSSTS sts = OsFileFindFirst(szPattern, &info);
-    for (; sts == OS_STS_SUCCESS; sts = OsFileFindNext(&info))
-    {
-        if (IsDotEntry(info.m_szLowerName)) continue;
-        EOSSTS stsChild = OsFileDelete(info.m_szFullPath, info.m_eosfilekind, true);
-        if (stsChild != OS_STS_SUCCESS)
-        {
-            OsFileFindClose(&info);
-            return stsChild;
-        }
-    }
-    OsFileFindClose(&info);
-    return OS_STS_SUCCESS;
+    return OsFileWalkFolder(a_szDirectory, true, [](const char* a_szChild, const OsFileInfo& a_info) {
+        return OsFileDelete(a_szChild, a_info.m_eosfilekind, true);
+    });
 }
 
 EOSSTS RemoveEmptyDirectory(const char* a_szPath, const wchar_t* a_wszPath)
@@ -90,6 +74,11 @@ EOSSTS OsFileDelete(const char* a_szFilename, EOSFILEKIND a_eosfilekind, bool a_
     if (strchr(a_szFilename, '*'))
     {
         OSLOG_DEBUG("we don't support deleting with wildcards...");
+        return OS_STS_BADARGUMENT;
+    }
+    if (!OsFilePathFits(a_szFilename))
+    {
+        OSLOG(OS_LOG_ERROR, "path too long...<%s>", a_szFilename);
         return OS_STS_BADARGUMENT;
     }
     OSLOG_DEBUG("Delete: <%s> %d %d", a_szFilename, static_cast<int>(a_eosfilekind), a_bRecursive ? 1 : 0);
@@ -150,23 +139,14 @@ void OsFileCopyTree(const char* a_szSource, const char* a_szDestination, bool a_
 {
     if (!a_szSource || !a_szDestination) return;
     OsFileCreateDirectory(a_szDestination, nullptr);
-    char szPattern[OS_PATH_SIZE];
-    OsFilePathCopy(szPattern, sizeof(szPattern), a_szSource);
-    OsFilePathAppend(szPattern, sizeof(szPattern), "*");
-    OsFileInfo info;
-    for (EOSSTS sts = OsFileFindFirst(szPattern, &info); sts == OS_STS_SUCCESS; sts = OsFileFindNext(&info))
-    {
-        char szTarget[OS_PATH_SIZE];
-        OsFilePathCopy(szTarget, sizeof(szTarget), a_szDestination);
-        OsFilePathAppend(szTarget, sizeof(szTarget), info.m_szName);
-        if (info.m_eosfilekind != OS_FILEKIND_DIRECTORY)
-        {
-            OsFileCopy(info.m_szFullPath, szTarget);
-        }
-        else if (a_bRecursive && !IsDotEntry(info.m_szName))
-        {
-            OsFileCopyTree(info.m_szFullPath, szTarget, true);
-        }
-    }
-    OsFileFindClose(&info);
+    // Failures are not reported; an entry whose copy would pass the path limit
+    // is left out and the others are copied. A destination inside the source
+    // ends at the limit instead of growing without end.
+    OsFileWalkFolder(a_szSource, false, [&](const char* a_szChild, const OsFileInfo& a_info) {
+        char szTarget[OS_PATH_UTF8_SIZE];
+        if (OsFilePathBuild(szTarget, a_szDestination, a_info.m_szName) != OS_STS_SUCCESS) return OS_STS_BADARGUMENT;
+        if (a_info.m_eosfilekind != OS_FILEKIND_DIRECTORY) OsFileCopy(a_szChild, szTarget);
+        else if (a_bRecursive) OsFileCopyTree(a_szChild, szTarget, true);
+        return OS_STS_SUCCESS;
+    });
 }

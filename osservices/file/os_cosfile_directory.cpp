@@ -58,12 +58,19 @@ EOSSTS OsFileCreateDirectory(const char* a_szDirectory, SECURITY_ATTRIBUTES* a_p
         OSLOG(OS_LOG_ERROR, "a_szDirectory is NULL...");
         return OS_STS_FAILURE;
     }
-    if (OsFileExists(a_szDirectory)) return OS_STS_EXISTS;
+    // The whole path is judged before any level is made: one past the limit
+    // creates nothing, rather than a folder under a cut name.
+    char szPath[OS_PATH_UTF8_SIZE];
+    if (OsFilePathBuild(szPath, a_szDirectory, nullptr) != OS_STS_SUCCESS)
+    {
+        OSLOG(OS_LOG_ERROR, "path too long...<%s>", a_szDirectory);
+        return OS_STS_BADARGUMENT;
+    }
+    if (OsFileExists(szPath)) return OS_STS_EXISTS;
     OSLOG_DEBUG("Creating directory...<%s>", a_szDirectory);
 
-    char szPath[OS_PATH_SIZE];
-    OsFilePathCopy(szPath, sizeof(szPath), a_szDirectory);
-    char szBuilt[OS_PATH_SIZE];
+    // Every level built below is a prefix of the path, so it fits as well.
+    char szBuilt[OS_PATH_UTF8_SIZE];
     const char* psz = szPath + TakeRoot(szPath, szBuilt, sizeof(szBuilt));
     while (*psz)
     {

@@ -6,14 +6,14 @@
 
 namespace
 {
-// Everything of the record but the full path, from what the search found.
+// Everything of the record but the paths, from what the search found.
 void FillEntry(const WIN32_FIND_DATAW& a_find, OsFileInfo* a_posfileinfo)
 {
-    OsFileFromWide(a_find.cFileName, a_posfileinfo->m_szName, OS_PATH_SIZE);
+    OsFileFromWide(a_find.cFileName, a_posfileinfo->m_szName, sizeof(a_posfileinfo->m_szName));
     wchar_t wszLower[MAX_PATH];
     memcpy(wszLower, a_find.cFileName, sizeof(wszLower));
     CharLowerBuffW(wszLower, static_cast<DWORD>(wcslen(wszLower)));
-    OsFileFromWide(wszLower, a_posfileinfo->m_szLowerName, OS_PATH_SIZE);
+    OsFileFromWide(wszLower, a_posfileinfo->m_szLowerName, sizeof(a_posfileinfo->m_szLowerName));
 
     a_posfileinfo->m_u32Size = a_find.nFileSizeLow;
     if (a_find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) a_posfileinfo->m_eosfilekind = OS_FILEKIND_DIRECTORY;
@@ -25,33 +25,33 @@ void FillEntry(const WIN32_FIND_DATAW& a_find, OsFileInfo* a_posfileinfo)
     OsTimeFromFileTime(a_find.ftLastWriteTime, &a_posfileinfo->m_timerecordWrite);
 }
 
-// The absolute path of the first entry: the pattern's folder and the found name.
-void FillFullPath(const char* a_szPattern, OsFileInfo* a_posfileinfo)
+// The absolute folder of the search: the pattern up to and including its last
+// backslash (".\" without one), made absolute. It keeps its final backslash.
+// Empty when it cannot be had within the limit.
+void FillSearchFolder(const char* a_szPattern, OsFileInfo* a_posfileinfo)
 {
-    char szRelative[OS_PATH_SIZE];
+    char szFolder[OS_PATH_UTF8_SIZE];
     const char* pszSlash = strrchr(a_szPattern, '\\');
     if (pszSlash)
-        SStrNcpy(szRelative, sizeof(szRelative), a_szPattern, static_cast<size_t>(pszSlash - a_szPattern + 1));
+        SStrNcpy(szFolder, sizeof(szFolder), a_szPattern, static_cast<size_t>(pszSlash - a_szPattern + 1));
     else
-        SStrCpy(szRelative, sizeof(szRelative), ".\\");
-    SStrCat(szRelative, sizeof(szRelative), a_posfileinfo->m_szName);
+        SStrCpy(szFolder, sizeof(szFolder), ".\\");
 
-    wchar_t wszRelative[OS_PATH_SIZE];
+    wchar_t wszFolder[OS_PATH_SIZE];
     wchar_t wszFull[OS_PATH_SIZE];
-    DWORD dwCount = OsFileToWide(szRelative, wszRelative) ? GetFullPathNameW(wszRelative, OS_PATH_SIZE, wszFull, nullptr) : 0;
-    if (dwCount && dwCount < OS_PATH_SIZE) OsFileFromWide(wszFull, a_posfileinfo->m_szFullPath, OS_PATH_SIZE);
-    // The full-path call collapses "." and ".."; the record keeps them.
-    if (strcmp(a_posfileinfo->m_szName, ".") == 0) SStrCat(a_posfileinfo->m_szFullPath, OS_PATH_SIZE, "\\.");
-    if (strcmp(a_posfileinfo->m_szName, "..") == 0) SStrCat(a_posfileinfo->m_szFullPath, OS_PATH_SIZE, "\\..");
+    DWORD dwCount = OsFileToWide(szFolder, wszFolder) ? GetFullPathNameW(wszFolder, OS_PATH_SIZE, wszFull, nullptr) : 0;
+    if (dwCount && dwCount < OS_PATH_SIZE)
+        OsFileFromWide(wszFull, a_posfileinfo->m_szSearchFolder, sizeof(a_posfileinfo->m_szSearchFolder));
 }
 
-// The next entry's path: the previous one's folder and the new name.
-void ReplaceName(OsFileInfo* a_posfileinfo)
+// The entry's absolute path: the search folder and the entry's name. The
+// full-path call would collapse "." and "..": the record keeps them, as
+// "folder\." and "folder\..". A path past the limit is left empty.
+void FillFullPath(OsFileInfo* a_posfileinfo)
 {
-    char* pszSlash = strrchr(a_posfileinfo->m_szFullPath, '\\');
-    if (pszSlash) pszSlash[1] = 0;
-    else a_posfileinfo->m_szFullPath[0] = 0;
-    SStrCat(a_posfileinfo->m_szFullPath, OS_PATH_SIZE, a_posfileinfo->m_szName);
+    a_posfileinfo->m_szFullPath[0] = 0;
+    if (!a_posfileinfo->m_szSearchFolder[0] || !a_posfileinfo->m_szName[0]) return;
+    OsFilePathBuild(a_posfileinfo->m_szFullPath, a_posfileinfo->m_szSearchFolder, a_posfileinfo->m_szName);
 }
 }  // namespace
 
@@ -87,12 +87,18 @@ EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo)
         OSLOG(OS_LOG_ERROR, "a_posfileinfo is NULL...");
         return OS_STS_BADARGUMENT;
     }
-    char szPattern[OS_PATH_SIZE];
-    OsFilePathCopy(szPattern, sizeof(szPattern), a_szFilename);
+    memset(a_posfileinfo, 0, sizeof(*a_posfileinfo));
+    // A pattern past the limit is refused: a cut one could match the folder
+    // it was meant to list.
+    char szPattern[OS_PATH_UTF8_SIZE];
+    if (OsFilePathBuild(szPattern, a_szFilename, nullptr) != OS_STS_SUCCESS)
+    {
+        SetLastError(0);
+        return OS_STS_BADARGUMENT;
+    }
     size_t sizetLength = strlen(szPattern);
     if (sizetLength && szPattern[sizetLength - 1] == '\\') szPattern[sizetLength - 1] = 0;
 
-    memset(a_posfileinfo, 0, sizeof(*a_posfileinfo));
     wchar_t wszPattern[OS_PATH_SIZE];
     WIN32_FIND_DATAW find;
     HANDLE hfind = OsFileToWide(szPattern, wszPattern) && wszPattern[0] ? FindFirstFileW(wszPattern, &find)
@@ -104,7 +110,8 @@ EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo)
     }
     a_posfileinfo->m_hFind = hfind;
     FillEntry(find, a_posfileinfo);
-    FillFullPath(szPattern, a_posfileinfo);
+    FillSearchFolder(szPattern, a_posfileinfo);
+    FillFullPath(a_posfileinfo);
     return OS_STS_SUCCESS;
 }
 
@@ -122,7 +129,7 @@ EOSSTS OsFileFindNext(OsFileInfo* a_posfileinfo)
         return OS_STS_NOTFOUND;
     }
     FillEntry(find, a_posfileinfo);
-    ReplaceName(a_posfileinfo);
+    FillFullPath(a_posfileinfo);
     return OS_STS_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 // COsFileImpl: open, close, reads and writes, size, position, times.
 #include "os_cosfile_impl.h"
+#include "os_cosfile_internal.h"
 #include "os_coslocale.h"
 #include "os_cosstring.h"
 
@@ -85,7 +86,12 @@ EOSSTS COsFileImpl::Open(const char* a_szFilename, int32_t a_eosfileopen, int32_
     SetLastError(0);
     EOSSTS sts = OS_STS_SUCCESS;
     wchar_t wszName[OS_PATH_SIZE];
-    if (!COsLocale::CopyStringFromUtf8(wszName, OS_PATH_SIZE, a_szFilename))
+    if (!OsFilePathFits(a_szFilename))
+    {
+        // Past the system's limit: refused as it is, never opened under a cut name.
+        sts = OS_STS_BADARGUMENT;
+    }
+    else if (!OsFileToWide(a_szFilename, wszName))
     {
         sts = OS_STS_NOTFOUND;
     }
@@ -104,6 +110,9 @@ EOSSTS COsFileImpl::Open(const char* a_szFilename, int32_t a_eosfileopen, int32_
 
 EOSSTS COsFileImpl::Close()
 {
+    // The system drops a handle's locks when it is closed; the table goes with
+    // them, so that a later open never answers for a range it no longer holds.
+    ReleaseLocks();
     if (IsOpen()) CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
     ReleasePrintfBuffer();

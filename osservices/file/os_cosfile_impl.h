@@ -42,7 +42,7 @@ public:
     EOSSTS PrintRaw(const char* a_szPrinter, const void* a_pData, uint32_t a_u32Bytes);
     EOSSTS PlaySoundFile(const char* a_szSoundName);
 
-    char m_szFilename[OS_PATH_SIZE];
+    char m_szFilename[OS_PATH_UTF8_SIZE];   // any name within the path limit, whole
     OsFileLockSlot m_aoslock[OS_FILE_LOCKSLOTS];
     uint32_t m_u32PrintfBufferSize;
     char* m_pszPrintfBuffer;
@@ -53,6 +53,7 @@ public:
 private:
     bool NeedOpenFile() const;
     OsFileLockSlot* FindSlot(uint32_t a_sizetOffset, uint32_t a_sizetRegion);
+    void ReleaseLocks();
     void ReleasePrintfBuffer();
     EOSSTS LoadOwnLibrary(const char* a_szLibrary, bool a_bAlternate);
     EOSSTS FindLoadedLibrary(const char* a_szLibrary);

@@ -1,11 +1,61 @@
-// Conversions at the file module's boundary to the wide system interface.
+// Conversions at the file module's boundary to the wide system interface,
+// and the one way the module builds paths and search patterns.
 #pragma once
 
 #include "os_cosfile.h"
 
+// Keeps a helper's locals out of a recursive caller's frame: a tree walk
+// holds one frame per level.
+#if defined(_MSC_VER)
+#define OS_FILE_NOINLINE __declspec(noinline)
+#else
+#define OS_FILE_NOINLINE __attribute__((noinline))
+#endif
+
+// True when a UTF-8 path converts to at most OS_PATH_SIZE - 1 UTF-16 units,
+// the longest path the system's file calls take.
+bool OsFilePathFits(const char* a_szPath);
+
 // A path in UTF-16 for a system call; false (and an empty text) when it does
-// not fit the 259 units a system path may have.
+// not fit the system's limit.
 bool OsFileToWide(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE]);
 
 // A name from the system in UTF-8, cut to the caller's size.
 void OsFileFromWide(const wchar_t* a_wszName, char* a_szName, int32_t a_lSize);
+
+// Builds a normalised path: the directory alone (a_szName null), or the
+// directory, a backslash and the name (a child path, or "*" for the search
+// pattern of a folder). Every path and pattern of the module is built here:
+// one that would pass the system's limit is refused with 3 and an empty
+// text, never cut, since a cut path names another file or the folder itself.
+EOSSTS OsFilePathBuild(char (&a_szPath)[OS_PATH_UTF8_SIZE], const char* a_szDirectory, const char* a_szName);
+
+// True for the name of an entry below a folder: not empty (a name that did
+// not convert), not "." or "..". A walk enters only these, so it never comes
+// back to the folder it came from.
+bool OsFileIsChildName(const char* a_szName);
+
+// Calls a_visit(child path, entry) for every child entry of a folder. The
+// folder's pattern that does not fit gives 3 at once; a child path that does
+// not fit counts as that child's failure. The first failure is returned; with
+// a_bStopAtFailure the walk ends there, otherwise it goes on with the others.
+template <typename Visit>
+EOSSTS OsFileWalkFolder(const char* a_szFolder, bool a_bStopAtFailure, Visit a_visit)
+{
+    char szPath[OS_PATH_UTF8_SIZE];
+    EOSSTS sts = OsFilePathBuild(szPath, a_szFolder, "*");
+    if (sts != OS_STS_SUCCESS) return sts;
+    EOSSTS stsFirstFailure = OS_STS_SUCCESS;
+    OsFileInfo info;
+    for (sts = OsFileFindFirst(szPath, &info); sts == OS_STS_SUCCESS; sts = OsFileFindNext(&info))
+    {
+        if (!OsFileIsChildName(info.m_szName)) continue;
+        EOSSTS stsChild = OsFilePathBuild(szPath, a_szFolder, info.m_szName);
+        if (stsChild == OS_STS_SUCCESS) stsChild = a_visit(static_cast<const char*>(szPath), info);
+        if (stsChild == OS_STS_SUCCESS) continue;
+        if (stsFirstFailure == OS_STS_SUCCESS) stsFirstFailure = stsChild;
+        if (a_bStopAtFailure) break;
+    }
+    OsFileFindClose(&info);
+    return stsFirstFailure;
+}

@@ -22,6 +22,16 @@ OsFileLockSlot* COsFileImpl::FindSlot(uint32_t a_sizetOffset, uint32_t a_sizetRe
     return nullptr;
 }
 
+void COsFileImpl::ReleaseLocks()
+{
+    for (OsFileLockSlot& slot : m_aoslock)
+    {
+        if (slot.m_sizetRegion && IsOpen()) UnlockFile(m_hFile, slot.m_sizetOffset, 0, slot.m_sizetRegion, 0);
+        slot.m_sizetOffset = 0;
+        slot.m_sizetRegion = 0;
+    }
+}
+
 EOSSTS COsFileImpl::LockRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion, int32_t a_lWaitMs)
 {
     if (!IsOpen())

@@ -6,6 +6,10 @@
 
 #include <cstdarg>
 
+// Room for the UTF-8 text of any path within the system's limit of
+// OS_PATH_SIZE - 1 UTF-16 units: every unit takes at most three bytes.
+const int OS_PATH_UTF8_SIZE = (OS_PATH_SIZE - 1) * 3 + 1;
+
 enum EOSFILEOPEN : int32_t
 {
     OS_FILEOPEN_CREATEALWAYS = 1,      // create, truncating an existing file
@@ -64,6 +68,7 @@ public:
     // 260 held by another, 1 other failures, 3 bad argument.
     EOSSTS Open(const char* a_szFilename, int32_t a_eosfileopen, int32_t a_eosfileaccess, int32_t a_eosfileshare);
     bool IsOpen();
+    // Releases the handle, the object's byte-range locks and the formatting buffer.
     EOSSTS Close();
     EOSSTS Read(void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Read);
     EOSSTS Write(const void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Written);

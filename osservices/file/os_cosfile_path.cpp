@@ -13,12 +13,57 @@ bool IsSeparator(char a_ch)
 }
 }  // namespace
 
+bool OsFilePathFits(const char* a_szPath)
+{
+    if (!a_szPath) return false;
+    // The count includes the terminator: MAX_PATH units in all.
+    int iUnits = MultiByteToWideChar(CP_UTF8, 0, a_szPath, -1, nullptr, 0);
+    return iUnits > 0 && iUnits <= OS_PATH_SIZE;
+}
+
 bool OsFileToWide(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE])
 {
     a_wszPath[0] = 0;
     if (!a_szPath) return false;
     if (!a_szPath[0]) return true;
+    // The limit is judged here, on the UTF-16 length, so that a path is never
+    // taken for shorter than it is; the conversion itself must then succeed.
+    if (!OsFilePathFits(a_szPath))
+    {
+        OSLOG(OS_LOG_WARNING, "path too long...<%s>", a_szPath);
+        return false;
+    }
     return COsLocale::CopyStringFromUtf8(a_wszPath, OS_PATH_SIZE, a_szPath) != 0;
+}
+
+EOSSTS OsFilePathBuild(char (&a_szPath)[OS_PATH_UTF8_SIZE], const char* a_szDirectory, const char* a_szName)
+{
+    a_szPath[0] = 0;
+    if (!a_szDirectory) return OS_STS_BADARGUMENT;
+    size_t sizetDirectory = strlen(a_szDirectory);
+    size_t sizetName = a_szName ? strlen(a_szName) + 1 : 0;
+    if (sizetDirectory + sizetName >= sizeof(a_szPath))
+    {
+        OSLOG(OS_LOG_WARNING, "path too long...<%s>", a_szDirectory);
+        return OS_STS_BADARGUMENT;
+    }
+    memcpy(a_szPath, a_szDirectory, sizetDirectory);
+    if (a_szName)
+    {
+        a_szPath[sizetDirectory] = '\\';
+        memcpy(a_szPath + sizetDirectory + 1, a_szName, sizetName - 1);
+    }
+    a_szPath[sizetDirectory + sizetName] = 0;
+    OsFilePathNormalize(a_szPath, '\\');
+    if (OsFilePathFits(a_szPath)) return OS_STS_SUCCESS;
+    OSLOG(OS_LOG_WARNING, "path too long...<%s>", a_szPath);
+    a_szPath[0] = 0;
+    return OS_STS_BADARGUMENT;
+}
+
+bool OsFileIsChildName(const char* a_szName)
+{
+    return a_szName && a_szName[0] && strcmp(a_szName, ".") != 0 && strcmp(a_szName, "..") != 0;
 }
 
 void OsFileFromWide(const wchar_t* a_wszName, char* a_szName, int32_t a_lSize)

@@ -75,10 +75,29 @@ EOSSTS ReadWholeFile(COsFile& a_osfileBinary, const char* a_szFilename, COsResou
     return OS_STS_SUCCESS;
 }
 
+// True when the used slots describe the layout an update writes: every name
+// ends within its 32 bytes, and the blocks follow one another without gap or
+// overlap from slot 62's offset up to the trailer. Anything else would make a
+// rewrite hand one slot's bytes to another, or read outside the copy.
+bool BlocksFollowOneAnother(const COsResourceTrailer& a_trailer, uint32_t a_u32DataEnd)
+{
+    int32_t lUsed = a_trailer.UsedCount();
+    if (!lUsed) return true;
+    uint64_t u64Next = a_trailer.Offset(OS_RESOURCE_TOPSLOT);
+    if (u64Next > a_u32DataEnd) return false;
+    for (int32_t lSlot = OS_RESOURCE_TOPSLOT; lSlot > OS_RESOURCE_TOPSLOT - lUsed; --lSlot)
+    {
+        if (!memchr(a_trailer.Name(lSlot), 0, OS_RESOURCE_SLOTNAMESIZE)) return false;
+        uint64_t u64Size = a_trailer.Size(lSlot);
+        if (a_trailer.Offset(lSlot) != u64Next || u64Size > a_u32DataEnd - u64Next) return false;
+        u64Next += u64Size;
+    }
+    return u64Next == a_u32DataEnd;
+}
+
 // Takes the trailer from the end of the copy, or starts a fresh one when the
-// file has none. Offsets and sizes come from the file: each used slot's data
-// must lie between the start of the file and the trailer, else the trailer is
-// refused rather than read outside the copy.
+// file has none. A trailer whose slots do not describe the layout an update
+// writes is refused as damaged.
 bool TakeTrailer(const COsResourceFileCopy& a_copy, OsResourceTail* a_ptail)
 {
     COsResourceTrailer& trailer = a_ptail->m_trailer;
@@ -98,14 +117,12 @@ bool TakeTrailer(const COsResourceFileCopy& a_copy, OsResourceTail* a_ptail)
     }
 
     uint32_t u32DataEnd = u32Length - OS_RESOURCE_TRAILERSIZE;
+    if (!BlocksFollowOneAnother(trailer, u32DataEnd)) return false;
     int32_t lUsed = trailer.UsedCount();
     for (int32_t lSlot = OS_RESOURCE_TOPSLOT; lSlot > OS_RESOURCE_TOPSLOT - lUsed; --lSlot)
     {
-        uint64_t u64Offset = trailer.Offset(lSlot);
-        uint64_t u64Size = trailer.Size(lSlot);
-        if (u64Offset > u32DataEnd || u64Size > u32DataEnd - u64Offset) return false;
-        a_ptail->m_apbData[lSlot] = a_copy.m_pb + u64Offset;
-        a_ptail->m_au32Size[lSlot] = static_cast<uint32_t>(u64Size);
+        a_ptail->m_apbData[lSlot] = a_copy.m_pb + trailer.Offset(lSlot);
+        a_ptail->m_au32Size[lSlot] = static_cast<uint32_t>(trailer.Size(lSlot));
     }
     // A trailer without used slots stores nothing: the content ends where it
     // starts (taking slot 62's empty offset would cut the whole file away).

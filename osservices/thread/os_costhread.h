@@ -98,7 +98,7 @@ public:
         volatile DWORD m_dwThreadId;
         HANDLE volatile m_hEvent;         // manual reset, made at each start
         HANDLE m_hSpawn;                  // the running child, null when none is known
-        STARTUPINFOA m_startupinfo;       // of the last child
+        STARTUPINFOW m_startupinfo;       // of the last child
         PROCESS_INFORMATION m_processinformation;   // of the last child; its handles stay open
         char* m_szCommandLine;            // OS_SPAWN_COMMANDSIZE, tracked, made at the first Spawn
     } pod;

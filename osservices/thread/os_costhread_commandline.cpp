@@ -70,13 +70,14 @@ EOSSTS OsThreadBuildCommandLine(char* a_szDest, int32_t a_lCapacity, const char*
     a_szDest[0] = 0;
     if (strchr(a_szProgram, '"')) return OS_STS_BADARGUMENT;
 
-    // The quoted program has to fit a path buffer, as every path of the library.
-    char szProgram[OS_PATH_SIZE];
-    if (strlen(a_szProgram) + 2 >= sizeof(szProgram)) return OS_STS_NOMEMORY;
-    SStrPrintf(szProgram, sizeof(szProgram), "\"%s\"", a_szProgram);
+    // The quoted program has to fit a path of the system, judged on its UTF-16
+    // form: a program under a folder with a non-ASCII name takes more bytes
+    // than units.
+    int iUnits = MultiByteToWideChar(CP_UTF8, 0, a_szProgram, -1, nullptr, 0);
+    if (iUnits <= 0 || iUnits + 2 > OS_PATH_SIZE) return OS_STS_NOMEMORY;
 
     CommandLine commandline(a_szDest, a_lCapacity);
-    bool bFits = commandline.Put(szProgram) && commandline.Put(' ');
+    bool bFits = commandline.Put('"') && commandline.Put(a_szProgram) && commandline.Put('"') && commandline.Put(' ');
     for (int32_t l = 0; bFits && l < a_lArgs && a_aszArgs[l]; ++l)
     {
         bFits = commandline.PutQuoted(a_aszArgs[l]) && commandline.Put(' ');

@@ -1,27 +1,36 @@
 // The child process of a thread object: its start with the service-arguments
 // document in its environment, and the tests, wait and kill that watch it.
+//
+// Paths and arguments are UTF-8, as everywhere in the library: the command
+// line and the program's folder are converted to UTF-16 and the child is
+// started through the wide interface, so that neither depends on the ANSI
+// code page.
 #include "os_costhread_internal.h"
 #include "os_coscfg_services.h"
+#include "os_coslocale.h"
 #include "os_cosmem.h"
 
 #include <cstring>
 
 namespace
 {
-char s_szDesktop[] = "WinSta0\\Default";
+wchar_t s_wszDesktop[] = L"WinSta0\\Default";
 
 // The folder of the program: the child runs there. Empty when the path
 // cannot be made absolute; the child then inherits the current folder.
-void ProgramFolder(const char* a_szProgram, char* a_szFolder, DWORD a_dwCapacity)
+void ProgramFolder(const char* a_szProgram, wchar_t (&a_wszFolder)[OS_PATH_SIZE])
 {
-    char* pszFile = nullptr;
-    DWORD dwLength = GetFullPathNameA(a_szProgram, a_dwCapacity, a_szFolder, &pszFile);
-    if (dwLength == 0 || dwLength >= a_dwCapacity)
+    a_wszFolder[0] = 0;
+    wchar_t wszProgram[OS_PATH_SIZE];
+    if (!COsLocale::CopyStringFromUtf8(wszProgram, OS_PATH_SIZE, a_szProgram)) return;
+    wchar_t* pwszFile = nullptr;
+    DWORD dwLength = GetFullPathNameW(wszProgram, OS_PATH_SIZE, a_wszFolder, &pwszFile);
+    if (dwLength == 0 || dwLength >= static_cast<DWORD>(OS_PATH_SIZE))
     {
-        a_szFolder[0] = 0;
+        a_wszFolder[0] = 0;
         return;
     }
-    if (pszFile) *pszFile = 0;
+    if (pwszFile) *pwszFile = 0;
 }
 }  // namespace
 
@@ -81,19 +90,27 @@ EOSSTS COsThreadImpl::Spawn(uint32_t a_u32Flags, const char* a_szProgram, const 
         return OS_STS_FAILURE;
     }
 
-    char szFolder[OS_PATH_SIZE];
-    ProgramFolder(a_szProgram, szFolder, sizeof(szFolder));
+    // One unit more than the narrow line can need: it always converts whole.
+    wchar_t wszCommandLine[OS_SPAWN_COMMANDSIZE + 1];
+    if (!COsLocale::CopyStringFromUtf8(wszCommandLine, OS_SPAWN_COMMANDSIZE + 1, pod.m_szCommandLine))
+    {
+        OSLOG(OS_LOG_ERROR, "Failed to spawn...<%s>", a_szProgram);
+        pod.m_hSpawn = nullptr;
+        return OS_STS_FAILURE;
+    }
+    wchar_t wszFolder[OS_PATH_SIZE];
+    ProgramFolder(a_szProgram, wszFolder);
 
     ReleaseChild();
     memset(&pod.m_startupinfo, 0, sizeof(pod.m_startupinfo));
     pod.m_startupinfo.cb = sizeof(pod.m_startupinfo);
-    pod.m_startupinfo.lpDesktop = s_szDesktop;
+    pod.m_startupinfo.lpDesktop = s_wszDesktop;
 
     // The child reads the document at its own start.
     ExportServiceArguments();
     DWORD dwCreation = NORMAL_PRIORITY_CLASS | ((a_u32Flags & OS_SPAWN_NOWINDOW) ? CREATE_NO_WINDOW : 0);
-    if (!CreateProcessA(nullptr, pod.m_szCommandLine, nullptr, nullptr, FALSE, dwCreation, nullptr,
-                        szFolder[0] ? szFolder : nullptr, &pod.m_startupinfo, &pod.m_processinformation))
+    if (!CreateProcessW(nullptr, wszCommandLine, nullptr, nullptr, FALSE, dwCreation, nullptr,
+                        wszFolder[0] ? wszFolder : nullptr, &pod.m_startupinfo, &pod.m_processinformation))
     {
         OSLOG(OS_LOG_ERROR, "Failed to spawn...<%s>", a_szProgram);
         memset(&pod.m_processinformation, 0, sizeof(pod.m_processinformation));

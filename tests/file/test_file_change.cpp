@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -24,6 +25,58 @@ std::string MakeTree(const ostest::TempFolder& a_temp)
     SetFileAttributesA((strRoot + "\\a\\b\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesA((strRoot + "\\a").c_str(), FILE_ATTRIBUTE_READONLY);
     return strRoot;
+}
+
+std::wstring Wide(const std::string& a_str)
+{
+    std::wstring wstr(a_str.size() + 1, L'\0');
+    int iUnits = MultiByteToWideChar(CP_UTF8, 0, a_str.c_str(), -1, &wstr[0], static_cast<int>(wstr.size()));
+    wstr.resize(iUnits > 0 ? iUnits - 1 : 0);
+    return wstr;
+}
+
+// The entries of a folder, read through the wide interface, as UTF-16 names.
+std::vector<std::wstring> Entries(const std::string& a_strFolder)
+{
+    std::vector<std::wstring> awstr;
+    WIN32_FIND_DATAW find;
+    HANDLE hfind = FindFirstFileW((L"\\\\?\\" + Wide(a_strFolder) + L"\\*").c_str(), &find);
+    if (hfind == INVALID_HANDLE_VALUE) return awstr;
+    do
+    {
+        if (wcscmp(find.cFileName, L".") != 0 && wcscmp(find.cFileName, L"..") != 0) awstr.push_back(find.cFileName);
+    } while (FindNextFileW(hfind, &find));
+    FindClose(hfind);
+    return awstr;
+}
+
+// Removes a tree through the long-path form, which reaches past the limit
+// the library keeps to.
+void RemoveLongTree(const std::wstring& a_wstrPath)
+{
+    const std::wstring wstrLong = L"\\\\?\\" + a_wstrPath;
+    WIN32_FIND_DATAW find;
+    HANDLE hfind = FindFirstFileW((wstrLong + L"\\*").c_str(), &find);
+    if (hfind != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            std::wstring wstrName = find.cFileName;
+            if (wstrName == L"." || wstrName == L"..") continue;
+            if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveLongTree(a_wstrPath + L"\\" + wstrName);
+            else DeleteFileW((wstrLong + L"\\" + wstrName).c_str());
+        } while (FindNextFileW(hfind, &find));
+        FindClose(hfind);
+    }
+    RemoveDirectoryW(wstrLong.c_str());
+}
+
+// CJK characters: three UTF-8 bytes, one UTF-16 unit each.
+std::string Cjk(size_t a_sizetCount)
+{
+    std::string str;
+    for (size_t i = 0; i < a_sizetCount; ++i) str += "\xe6\x97\xa5";
+    return str;
 }
 }  // namespace
 
@@ -67,6 +120,67 @@ TEST(FileDelete, SystemFileStopsTheRecursiveDelete)
     EXPECT_TRUE(ostest::PathExists(strSystem));
     SetFileAttributesA(strSystem.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(OS_STS_SUCCESS, OsFileDelete(strRoot.c_str(), OS_FILEKIND_DIRECTORY, true));
+}
+
+// A folder whose path is 258 or 259 characters long leaves no room for the
+// search pattern "path\*" or for any child path: the walk must refuse it,
+// never search a cut pattern that finds the folder itself again.
+TEST(FileTree, FolderAtThePathLimitEndsDeleteAndCopyWithoutCrashing)
+{
+    for (size_t sizetLength : {size_t(258), size_t(259)})
+    {
+        SCOPED_TRACE(sizetLength);
+        ostest::TempFolder temp;
+        const std::string strTree = temp.Join("tree");
+        ASSERT_TRUE(CreateDirectoryA(strTree.c_str(), nullptr));
+        const std::string strDeep = strTree + "\\" + std::string(sizetLength - strTree.size() - 1, 'd');
+        ASSERT_EQ(sizetLength, strDeep.size());
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(strDeep)).c_str(), nullptr));
+
+        OsFileCopyTree(strTree.c_str(), temp.Join("copy").c_str(), true);
+        OsFileCopyTree(strDeep.c_str(), temp.Join("copy2").c_str(), true);
+        EXPECT_TRUE(ostest::PathExists(temp.Join("copy")));
+
+        EOSSTS sts = OsFileDelete(strTree.c_str(), OS_FILEKIND_DIRECTORY, true);
+        EXPECT_EQ(sts == OS_STS_SUCCESS, !ostest::PathExists(strTree)) << sts;
+        EXPECT_NE(OS_STS_SUCCESS, sts) << "the deep folder cannot be searched within the path limit";
+        RemoveLongTree(Wide(temp.Path()));
+    }
+}
+
+// The path limit is the system's: MAX_PATH UTF-16 units, whatever the UTF-8
+// length. A path within it is created exactly; a longer one creates nothing.
+TEST(FileDirectory, PathLimitIsJudgedInUtf16)
+{
+    const struct
+    {
+        std::vector<size_t> m_asizetLevels;   // CJK characters per level below the temporary folder
+        EOSSTS m_stsExpected;
+    } acases[] = {
+        {{80}, OS_STS_SUCCESS},                 // 240 bytes of name, well within the limit
+        {{80, 80}, OS_STS_SUCCESS},             // more than 480 bytes, still within it
+        {{80, 80, 120}, OS_STS_BADARGUMENT},    // past 259 units: refused as a whole
+    };
+    for (const auto& c : acases)
+    {
+        ostest::TempFolder temp;
+        std::string strPath = temp.Path();
+        for (size_t sizetLevel : c.m_asizetLevels) strPath += "\\" + Cjk(sizetLevel);
+        SCOPED_TRACE(Wide(strPath).size());
+        EXPECT_EQ(c.m_stsExpected, OsFileCreateDirectory(strPath.c_str(), nullptr));
+        std::vector<std::wstring> awstr = Entries(temp.Path());
+        if (c.m_stsExpected != OS_STS_SUCCESS)
+        {
+            EXPECT_TRUE(awstr.empty()) << "nothing was created";
+            continue;
+        }
+        ASSERT_EQ(1u, awstr.size());
+        EXPECT_EQ(Wide(Cjk(c.m_asizetLevels[0])), awstr[0]) << "the exact name, not a cut one";
+        EXPECT_TRUE(OsFileExists(strPath.c_str()));
+        EXPECT_EQ(OS_STS_EXISTS, OsFileCreateDirectory(strPath.c_str(), nullptr));
+        EXPECT_EQ(OS_STS_SUCCESS, OsFileDelete(temp.Join(Cjk(c.m_asizetLevels[0])).c_str(), OS_FILEKIND_DIRECTORY, true));
+        EXPECT_TRUE(Entries(temp.Path()).empty());
+    }
 }
 
 TEST(FileChange, MoveAndCopyNeverOverwrite)

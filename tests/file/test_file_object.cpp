@@ -189,6 +189,26 @@ TEST(FileObject, RegionLocksWithinAnObject)
     EXPECT_EQ(OS_STS_SUCCESS, other.LockRegion(0, 10, 0));
 }
 
+// Closing the handle gives its ranges up in the system; the object must not
+// go on answering for them from its table after it opens the file again.
+TEST(FileObject, CloseGivesUpTheObjectsLocks)
+{
+    ostest::TempFolder temp;
+    std::string strPath = temp.Join("lock");
+    COsFile file;
+    ASSERT_EQ(OS_STS_SUCCESS, file.Open(strPath.c_str(), 1, 3, OS_FILESHARE_READWRITE));
+    file.Write("0123456789abcdef", 16, nullptr);
+    ASSERT_EQ(OS_STS_SUCCESS, file.LockRegion(0, 10, 0));
+    EXPECT_EQ(OS_STS_SUCCESS, file.Close());
+
+    COsFile other;
+    ASSERT_EQ(OS_STS_SUCCESS, other.Open(strPath.c_str(), OS_FILEOPEN_OPENEXISTING, 3, OS_FILESHARE_READWRITE));
+    ASSERT_EQ(OS_STS_SUCCESS, other.LockRegion(0, 10, 0)) << "the closed handle held nothing any more";
+    ASSERT_EQ(OS_STS_SUCCESS, file.Open(strPath.c_str(), OS_FILEOPEN_OPENEXISTING, 3, OS_FILESHARE_READWRITE));
+    EXPECT_EQ(OS_STS_BUSY, file.LockRegion(0, 10, 0)) << "the other handle holds the range now";
+    EXPECT_EQ(OS_STS_BUSY, file.TestRegion(0, 10));
+}
+
 TEST(FileObject, LockSlotsRunOut)
 {
     ostest::TempFolder temp;

@@ -198,8 +198,9 @@ TEST_F(TrailerTest, NothingToRemoveLeavesTheFile)
     EXPECT_TRUE(Holds({}));
 }
 
-// Offsets and sizes come from the file: a trailer that points outside the
-// file's data is refused, and the file is left as it was.
+// Offsets, sizes and names come from the file: a trailer whose blocks do not
+// follow one another from the end of the content up to the trailer, or whose
+// name runs past its slot, is refused, and the file is left as it was.
 TEST_F(TrailerTest, DamagedTrailersAreRefused)
 {
     struct Case
@@ -208,14 +209,18 @@ TEST_F(TrailerTest, DamagedTrailersAreRefused)
         size_t m_sizetSlot;
         uint64_t m_u64Offset;
         uint64_t m_u64Size;
+        const char* m_szName;   // the slot's 32 name bytes when given
     };
     const uint64_t u64DataEnd = 10000 + 100 + 50;
     const Case acase[] = {
-        {"offset past the data", 62, u64DataEnd + 1, 0},
-        {"block runs into the trailer", 62, 10000, 151},
-        {"offset with high bits", 62, (uint64_t(1) << 32) + 10000, 100},
-        {"sum wraps around", 62, ~uint64_t(0), 2},
-        {"second slot past the data", 61, 10100, 51},
+        {"offset past the data", 62, u64DataEnd + 1, 0, nullptr},
+        {"block runs into the trailer", 62, 10000, 151, nullptr},
+        {"offset with high bits", 62, (uint64_t(1) << 32) + 10000, 100, nullptr},
+        {"sum wraps around", 62, ~uint64_t(0), 2, nullptr},
+        {"second slot past the data", 61, 10100, 51, nullptr},
+        {"blocks overlap", 61, 10050, 50, nullptr},
+        {"gap between the blocks", 61, 10101, 49, nullptr},
+        {"name without a terminator", 61, 10100, 50, "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
     };
     for (const Case& c : acase)
     {
@@ -226,6 +231,7 @@ TEST_F(TrailerTest, DamagedTrailersAreRefused)
         size_t sizetSlotAt = strDamaged.size() - TRAILER + SLOT * c.m_sizetSlot;
         PutLe64(strDamaged, sizetSlotAt + 32, c.m_u64Offset);
         PutLe64(strDamaged, sizetSlotAt + 40, c.m_u64Size);
+        if (c.m_szName) strDamaged.replace(sizetSlotAt, 32, c.m_szName, 32);
         WriteWhole(m_strFile, strDamaged);
 
         EXPECT_EQ(OS_STS_FAILURE, Put("C", Bytes(10, 4))) << c.m_szWhat;

@@ -38,6 +38,14 @@ DWORD ChildExitCode(COsThread& a_osthread)
     return dwExitCode;
 }
 
+std::wstring Wide(const std::string& a_str)
+{
+    std::wstring wstr(a_str.size() + 1, L'\0');
+    int iUnits = MultiByteToWideChar(CP_UTF8, 0, a_str.c_str(), -1, &wstr[0], static_cast<int>(wstr.size()));
+    wstr.resize(iUnits > 0 ? iUnits - 1 : 0);
+    return wstr;
+}
+
 std::string FolderOf(const std::string& a_strPath)
 {
     return a_strPath.substr(0, a_strPath.find_last_of('\\'));
@@ -139,6 +147,41 @@ TEST_F(ThreadSpawn, ChildGetsItsArgumentsItsFolderAndThisProcessesServiceArgumen
     EXPECT_EQ(OsServicesGetArguments(), astrField[2]);
     // The child's run-time library gives every argument back as it was passed; the ninth never went out.
     for (size_t i = 1; i < 8; ++i) EXPECT_EQ(aszArgs[i], astrField[2 + i]);
+}
+
+// Paths and arguments are UTF-8: a program below a folder with a non-ASCII
+// name starts there and reads every argument as it was given.
+TEST_F(ThreadSpawn, NonAsciiFolderAndArgumentsReachTheChildUnchanged)
+{
+    const std::string strFolder = m_folder.Join("Jos\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac");
+    const std::string strProgram = strFolder + "\\thread_child.exe";
+    // The narrow clean-up of the temporary folder cannot name these: remove them here.
+    struct Cleanup
+    {
+        std::wstring m_wstrFolder, m_wstrProgram;
+        ~Cleanup()
+        {
+            DeleteFileW(m_wstrProgram.c_str());
+            RemoveDirectoryW(m_wstrFolder.c_str());
+        }
+    } cleanup{Wide(strFolder), Wide(strProgram)};
+    ASSERT_TRUE(CreateDirectoryW(cleanup.m_wstrFolder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(Wide(m_strChild).c_str(), cleanup.m_wstrProgram.c_str(), TRUE));
+
+    const char* aszArgs[] = {"report", "Jos\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xc3\xbc", "plain"};
+    COsThread osthread;
+    ASSERT_EQ(OS_STS_SUCCESS,
+              osthread.Spawn(OS_SPAWN_NOWINDOW, strProgram.c_str(), "arg0", aszArgs[0], aszArgs[1], aszArgs[2],
+                             aszArgs[3], nullptr));
+    EXPECT_EQ(OS_STS_SUCCESS, osthread.WaitSpawn(s_dwLongMs));
+    EXPECT_EQ(42u, ChildExitCode(osthread));
+
+    std::vector<std::string> astrField = Fields(ostest::ReadFile(m_strReport));
+    ASSERT_EQ(3u + 3u, astrField.size());
+    EXPECT_EQ("\"" + strProgram + "\" \"report\" \"" + aszArgs[1] + "\" \"" + aszArgs[2] + "\" \"plain\" ",
+              astrField[0]);
+    EXPECT_EQ(0, _stricmp(strFolder.c_str(), astrField[1].c_str())) << astrField[1];
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(aszArgs[i], astrField[2 + i]);
 }
 
 TEST_F(ThreadSpawn, OneChildAtATimeUntilItEndsOrIsKilled)
