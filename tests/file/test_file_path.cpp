@@ -101,9 +101,9 @@ TEST(FilePath, AbsoluteAndCurrentDirectory)
 
 TEST(FilePath, LongestPathThatReachesTheSystem)
 {
-    // 258 characters fit the 259 UTF-16 units a system path may have with its
-    // terminator reserve; one more fails at the conversion.
-    std::string strOk = "c:\\" + std::string(255, 'a');
+    // 259 characters and the terminator fill the 260 UTF-16 units a system
+    // path may have; one more is refused.
+    std::string strOk = "c:\\" + std::string(256, 'a');
     std::string strLong = strOk + "a";
     EXPECT_FALSE(OsFileExists(strOk.c_str()));   // converts, and simply is not there
     EXPECT_FALSE(OsFileExists(strLong.c_str()));
