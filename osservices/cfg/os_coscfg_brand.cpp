@@ -57,11 +57,12 @@ bool ReadBrandText(COsXml* a_posxml, char (&a_szText)[OS_PATH_SIZE], bool* a_pbC
     return true;
 }
 
-// The company short name becomes the one folder below the common
+// Every element that could be read applies, except a company short name that
+// cannot be a folder. That name becomes the one folder below the common
 // application-data folder, so it must be one plain folder name, whole: an
 // empty, cut or path-like name would put the product tree on that folder
 // itself or elsewhere. Such a name is not used (the default folder stays).
-bool IsCompanyFolderName(const char* a_szName, const char* a_szText, bool a_bCut)
+bool MayApplyBrandElement(const char* a_szName, const char* a_szText, bool a_bCut)
 {
     if (strcmp(a_szName, "companynameshort") != 0) return true;
     if (!a_bCut && OsFilePathIsPlainName(a_szText)) return true;
@@ -110,7 +111,7 @@ void COsCfgImpl::ReadBrandResource()
                 // A name too long for the buffer is none of the known elements.
                 if (posxml->NodeGetName(szName, sizeof(szName)) != OS_STS_SUCCESS) continue;
                 if (!ReadBrandText(posxml, szText, &bCut)) continue;
-                if (IsCompanyFolderName(szName, szText, bCut)) ApplyBrandElement(szName, szText);
+                if (MayApplyBrandElement(szName, szText, bCut)) ApplyBrandElement(szName, szText);
             }
             posxml->Unload();
         }
