@@ -29,6 +29,46 @@ const CallingProgram s_acallingprogram[] = {
 
 const char s_szOne[] = "1";
 
+// Copies a text that is longer than the buffer, cut to the buffer's 259
+// characters; a cut never splits a UTF-8 sequence.
+void CopyCut(char (&a_szText)[OS_PATH_SIZE], const char* a_szLong)
+{
+    size_t sizetLength = OS_PATH_SIZE - 1;
+    while (sizetLength > 0 && (static_cast<unsigned char>(a_szLong[sizetLength]) & 0xC0) == 0x80) --sizetLength;
+    memcpy(a_szText, a_szLong, sizetLength);
+    a_szText[sizetLength] = 0;
+}
+
+// The current element's text. A text longer than the buffer is cut to fit
+// (a_pbCut tells so) instead of being dropped; false when it cannot be read
+// at all, and the element is then not applied.
+bool ReadBrandText(COsXml* a_posxml, char (&a_szText)[OS_PATH_SIZE], bool* a_pbCut)
+{
+    *a_pbCut = false;
+    EOSSTS sts = a_posxml->NodeGetData(a_szText, OS_PATH_SIZE);
+    if (sts == OS_STS_SUCCESS) return true;
+    COsXmlImpl* posxmlimpl = a_posxml->m_posxmlimpl;
+    if (sts != OS_STS_NOMEMORY || !posxmlimpl) return false;
+    const char* szLong = posxmlimpl->NodeGetDataPointer();
+    if (!szLong) return false;
+    CopyCut(a_szText, szLong);
+    posxmlimpl->NodeRestoreData();
+    *a_pbCut = true;
+    return true;
+}
+
+// Every element that could be read applies, except a company short name that
+// cannot be a folder. That name becomes the one folder below the common
+// application-data folder, so it must be one plain folder name, whole: an
+// empty, cut or path-like name would put the product tree on that folder
+// itself or elsewhere. Such a name is not used (the default folder stays).
+bool MayApplyBrandElement(const char* a_szName, const char* a_szText, bool a_bCut)
+{
+    if (strcmp(a_szName, "companynameshort") != 0) return true;
+    if (!a_bCut && OsFilePathIsPlainName(a_szText)) return true;
+    OSLOG(OS_LOG_WARNING, "BRAND companynameshort is not a folder name...<%s>", a_szText);
+    return false;
+}
 }  // namespace
 
 void COsCfgImpl::Branding()
@@ -67,9 +107,11 @@ void COsCfgImpl::ReadBrandResource()
             {
                 char szName[OS_PATH_SIZE] = "";
                 char szText[OS_PATH_SIZE] = "";
-                posxml->NodeGetName(szName, sizeof(szName));
-                posxml->NodeGetData(szText, sizeof(szText));
-                ApplyBrandElement(szName, szText);
+                bool bCut = false;
+                // A name too long for the buffer is none of the known elements.
+                if (posxml->NodeGetName(szName, sizeof(szName)) != OS_STS_SUCCESS) continue;
+                if (!ReadBrandText(posxml, szText, &bCut)) continue;
+                if (MayApplyBrandElement(szName, szText, bCut)) ApplyBrandElement(szName, szText);
             }
             posxml->Unload();
         }

@@ -1,5 +1,6 @@
 // ResolveDirectories: the product folder tree of the running process.
 #include "os_coscfg.h"
+#include "os_coscfg_dirs.h"
 #include "os_coscfg_env.h"
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
@@ -167,7 +168,43 @@ void Join(char (&a_szDest)[OS_PATH_SIZE], const char* a_szBase, const char* a_sz
     OsFilePathCopy(a_szDest, OS_PATH_SIZE, a_szBase);
     OsFilePathAppend(a_szDest, OS_PATH_SIZE, a_szName);
 }
+
+// A path in one spelling for comparisons: backslashes, no trailing one.
+void ComparablePath(char (&a_szDest)[OS_PATH_SIZE], const char* a_szPath)
+{
+    OsFilePathCopy(a_szDest, OS_PATH_SIZE, a_szPath ? a_szPath : "");
+    OsFilePathNormalize(a_szDest, '\\');
+    size_t sizetLength = strlen(a_szDest);
+    while (sizetLength > 0 && a_szDest[sizetLength - 1] == '\\') a_szDest[--sizetLength] = 0;
+}
+
+// "C:", "\\server\share" (or "\server\share" once separators collapsed), or
+// a single relative name: nothing that is one folder of its own.
+bool IsRoot(const char* a_szPath)
+{
+    if (a_szPath[0] && a_szPath[1] == ':') return a_szPath[2] == 0;
+    if (a_szPath[0] == '\\')
+    {
+        while (*a_szPath == '\\') ++a_szPath;
+        const char* pszShare = strchr(a_szPath, '\\');
+        return !pszShare || !strchr(pszShare + 1, '\\');
+    }
+    return !strchr(a_szPath, '\\');
+}
 }  // namespace
+
+bool OsCfgMayForceAccess(const char* a_szHome, const char* a_szCommonData)
+{
+    char szHome[OS_PATH_SIZE];
+    char szCommon[OS_PATH_SIZE];
+    ComparablePath(szHome, a_szHome);
+    ComparablePath(szCommon, a_szCommonData);
+    if (!szHome[0] || IsRoot(szHome)) return false;
+    if (!szCommon[0]) return true;
+    // The home folder is the common folder or lies above it.
+    size_t sizetHome = strlen(szHome);
+    return !(_strnicmp(szHome, szCommon, sizetHome) == 0 && (szCommon[sizetHome] == 0 || szCommon[sizetHome] == '\\'));
+}
 
 EOSSTS COsCfgImpl::ResolveDirectories(char* a_szBase, int32_t a_lBaseSize, char* a_szFamily, int32_t a_lFamilySize,
                                       char* a_szUpper, int32_t a_lUpperSize)
@@ -350,7 +387,18 @@ void COsCfgImpl::CreateTree(const char* a_szHome)
     OsFileCreateDirectory(a_szHome, GetDirectorySecurity());
     char szForce[32];
     GetEnv("ORB_FORCESETACCESS", "0", sizeof(szForce), szForce);
-    if (szForce[0] == '1') OsFileGrantAccess(a_szHome, OS_FILEACCESS_READWRITE);
+    if (szForce[0] == '1')
+    {
+        // Open access is for the product's own folder only: never for the
+        // common application-data folder or anything above it, whatever H
+        // came out as (a short name that was empty, or a redirected folder).
+        char szCommonData[OS_PATH_SIZE];
+        ShellFolder(CSIDL_COMMONAPPDATA_ID, szCommonData);
+        if (OsCfgMayForceAccess(a_szHome, szCommonData))
+            OsFileGrantAccess(a_szHome, OS_FILEACCESS_READWRITE);
+        else
+            OSLOG(OS_LOG_WARNING, "ORB_FORCESETACCESS not applied to...<%s>", a_szHome);
+    }
     OsFileCreateDirectory(m_szRootCommonDirectory, nullptr);
     OsFileCreateDirectory(m_szCommonDirectory, nullptr);
     OsFileCreateDirectory(m_szUserDirectory, nullptr);

@@ -195,17 +195,29 @@ const char* ConfigValue(int32_t a_lTag)
     return szValue ? szValue : "";
 }
 
+// The level the process keeps after the start and hands to its children: the
+// configured Debug combined with the level from ORB_DEBUG and <loglevel>.
+// Composing with Debug alone would set the logger back to it, so a person who
+// sets ORB_DEBUG to follow a program would lose debug right after the start
+// and its children would never get it.
+void ChildLevel(char (&a_szLevel)[32])
+{
+    int32_t lLevel = static_cast<int32_t>(strtol(ConfigValue(OS_CFGTAG_DEBUG), nullptr, 0)) | s_osstartinfo.m_lLevel;
+    SStrPrintf(a_szLevel, sizeof(a_szLevel), "%d", static_cast<int>(lLevel));
+}
+
 void ComposeChildArguments()
 {
+    char szLevel[32];
+    ChildLevel(szLevel);
     switch (s_osstartinfo.m_eoscfgentity)
     {
         case OS_CFGENTITY_APPLICATION:
         case OS_CFGENTITY_DLL:
-            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), "", ConfigValue(OS_CFGTAG_DEBUG));
+            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), "", szLevel);
             break;
         case OS_CFGENTITY_DRIVER:
-            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), ConfigValue(OS_CFGTAG_MODELDIRECTORYREAL),
-                                ConfigValue(OS_CFGTAG_DEBUG));
+            BuildChildArguments(ConfigValue(OS_CFGTAG_LOGDIRECTORY), ConfigValue(OS_CFGTAG_MODELDIRECTORYREAL), szLevel);
             break;
         default:
             break;

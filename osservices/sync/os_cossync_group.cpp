@@ -74,6 +74,50 @@ int32_t FreeSlot(const OsSyncGroup* a_possyncgroup)
     }
     return -1;
 }
+
+// Whether no object of that global name exists any more: every process that
+// held it has ended (or closed it) without leaving the group. Only "not
+// found" counts; a name that exists as another type, or that we may not
+// open, still belongs to someone.
+bool MemberIsGone(const char* a_szName)
+{
+    char szKernel[OS_PATH_SIZE];
+    if (!OsSyncKernelName(szKernel, a_szName)) return false;
+    DWORD dwError = GetLastError();
+    bool bGone = false;
+    HANDLE handle = OpenEventA(SYNCHRONIZE, FALSE, szKernel);
+    if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND)
+    {
+        handle = OpenMutexA(SYNCHRONIZE, FALSE, szKernel);
+        bGone = !handle && GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    if (handle) CloseHandle(handle);
+    SetLastError(dwError);
+    return bGone;
+}
+
+// Frees the slots of members that ended without leaving; a group whose
+// programs crashed would otherwise stay full for good. Called under the
+// group's lock, when a member is added to a full block. The slot layout is
+// the one every member reads: a freed slot is zeroed as a leave does.
+int32_t FreeStaleSlots(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
+{
+    int32_t lFreed = 0;
+    for (int32_t lSlot = 0; lSlot < OS_SYNC_GROUPSLOTS; ++lSlot)
+    {
+        if (a_possyncgroup->m_au32Handle[lSlot] == 0) continue;
+        // Written by other processes: the name is read no further than its slot.
+        char szName[OS_PATH_SIZE];
+        memcpy(szName, a_possyncgroup->m_aszName[lSlot], OS_PATH_SIZE - 1);
+        szName[OS_PATH_SIZE - 1] = 0;
+        if (!MemberIsGone(szName)) continue;
+        OSLOG(OS_LOG_WARNING, "sync>>> freeing the slot of an ended member...<%s> <%s>", szName, a_szGroup);
+        a_possyncgroup->m_au32Handle[lSlot] = 0;
+        memset(a_possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
+        ++lFreed;
+    }
+    return lFreed;
+}
 }  // namespace
 
 EOSSTS COsSyncImpl::JoinGroup()
@@ -111,6 +155,7 @@ EOSSTS COsSyncImpl::JoinGroup()
         return OS_STS_FAILURE;
     }
     int32_t lSlot = FreeSlot(possyncgroup);
+    if (lSlot < 0 && FreeStaleSlots(possyncgroup, pod.m_szGroup) > 0) lSlot = FreeSlot(possyncgroup);
     if (lSlot < 0)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> m_possyncgroupShared is full...<%s> <%s>", pod.m_szName, pod.m_szGroup);

@@ -268,7 +268,9 @@ public:
     EOSSTS DispatchLoad(const char* a_szTemplate);                      // NUL-terminated
     EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength);
     EOSSTS DispatchUnload();
-    // 0 when the walk went through; otherwise the first non-zero status of a callback.
+    // 0 when the walk visited every tag; otherwise the first non-zero status of
+    // a callback, or, for a walk that had to leave tags out (a document nested
+    // deeper than the navigation stack: 2), the status of the step that failed.
     EOSSTS Dispatch(void* a_pvArg);
     // Load, then Dispatch when the load succeeded.
     EOSSTS DocumentDispatch(const char* a_szDocument, int32_t a_lDocumentLength, void* a_pvArg);

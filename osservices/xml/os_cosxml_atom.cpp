@@ -1,14 +1,18 @@
-// The atom list and the declaration list: growth in steps of m_lGrowBy and
-// clearing between documents. Both lists keep one spare atom behind their
-// capacity and survive from one document to the next.
+// The atom list and the declaration list: growth and clearing between
+// documents. Both lists keep one spare atom behind their capacity and survive
+// from one document to the next.
 #include "os_cosxml_internal.h"
 
 #include <cstring>
 
 bool COsXmlImpl::GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t a_lInUse)
 {
+    // A list at least doubles each time it grows, so that a document of n
+    // atoms costs O(n) copying in all; m_lGrowBy is the smallest step, which
+    // keeps its meaning for small lists. A fixed step made loading quadratic.
     // Sizes are worked out in 64 bits: a large growth step must fail, not wrap.
-    int64_t llCapacity = static_cast<int64_t>(*a_plAllocated) + pod.m_lGrowBy;
+    int64_t llStep = *a_plAllocated > pod.m_lGrowBy ? *a_plAllocated : pod.m_lGrowBy;
+    int64_t llCapacity = static_cast<int64_t>(*a_plAllocated) + llStep;
     uint64_t u64Bytes = static_cast<uint64_t>(llCapacity + 1) * sizeof(OsXmlAtom);
     if (llCapacity >= INT32_MAX || u64Bytes > UINT32_MAX) return false;
 

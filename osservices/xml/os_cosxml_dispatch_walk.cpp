@@ -23,7 +23,8 @@ class COsXmlDispatcher
 public:
     COsXmlDispatcher(COsXmlImpl& a_osxmlimplDocument, COsXmlImpl& a_osxmlimplTemplate, void* a_pvArg)
         : m_doc(a_osxmlimplDocument), m_tpl(a_osxmlimplTemplate), m_pvArg(a_pvArg),
-          m_lBaseNode(a_osxmlimplDocument.pod.m_lCurrentNode), m_lLevel(0), m_bUnmatched(false), m_bSearched(false)
+          m_lBaseNode(a_osxmlimplDocument.pod.m_lCurrentNode), m_lLevel(0), m_bUnmatched(false), m_bSearched(false),
+          m_eosstsSkipped(OS_STS_SUCCESS)
     {
     }
 
@@ -46,6 +47,8 @@ private:
     bool NamesMatch();
     EOSSTS Finish(EOSSTS a_eossts);
     static bool IsError(EOSSTS a_eossts);
+    bool Skipped(EOSSTS a_eossts);
+    bool HasChildTag() const;
 
     COsXmlImpl& m_doc;
     COsXmlImpl& m_tpl;
@@ -54,6 +57,7 @@ private:
     int32_t m_lLevel;
     bool m_bUnmatched;      // the document tag has no template tag: its subtree is skipped
     bool m_bSearched;       // the template cursor had to move to find the tag
+    EOSSTS m_eosstsSkipped; // the first failed step that left document tags unvisited
 };
 
 // A navigation step fails for real with anything but "done" and "no such node".
@@ -62,6 +66,27 @@ bool COsXmlDispatcher::IsError(EOSSTS a_eossts)
     if (a_eossts == OS_STS_SUCCESS || a_eossts == OS_STS_NOMORE) return false;
     OSLOG(OS_LOG_WARNING, "XML error...%d", static_cast<int>(a_eossts));
     return true;
+}
+
+// A failed step of the document walk leaves tags out: the walk goes on with
+// what it can reach, and its result reports the first such step.
+bool COsXmlDispatcher::Skipped(EOSSTS a_eossts)
+{
+    if (!IsError(a_eossts)) return false;
+    if (m_eosstsSkipped == OS_STS_SUCCESS) m_eosstsSkipped = a_eossts;
+    return true;
+}
+
+// Whether the document's current tag has a child tag: in document order its
+// first child is the first tag after its own properties, one level deeper.
+bool COsXmlDispatcher::HasChildTag() const
+{
+    const OsXmlAtom* posxmlatom = m_doc.NodeGetOsXmlAtom();
+    if (!posxmlatom) return false;
+    int32_t l = static_cast<int32_t>(posxmlatom - m_doc.pod.m_posxmlatom) + 1;
+    while (l < m_doc.pod.m_lAtomsInUse && m_doc.pod.m_posxmlatom[l].eosxmltype == OS_XML_TYPE_PROPERTY) ++l;
+    return l < m_doc.pod.m_lAtomsInUse && m_doc.pod.m_posxmlatom[l].eosxmltype == OS_XML_TYPE_TAG &&
+           m_doc.pod.m_posxmlatom[l].lDepth > posxmlatom->lDepth;
 }
 
 EOSSTS COsXmlDispatcher::Run()
@@ -88,7 +113,7 @@ EOSSTS COsXmlDispatcher::Run()
             bPushed = true;   // further ascents undo the descents of the ancestors
             break;
         case STEP_FINISH:
-            return Finish(OS_STS_SUCCESS);
+            return Finish(m_eosstsSkipped);
         }
         if (eossts != OS_STS_SUCCESS) return Finish(eossts);
     }
@@ -167,11 +192,17 @@ EOSSTS COsXmlDispatcher::Descend(EStep* a_pestep, bool* a_pbPushed)
 {
     *a_pestep = STEP_ASCEND;
     // A document nested deeper than the navigation stack has its deepest
-    // children left out rather than the walk losing its place.
+    // children left out rather than the walk losing its place; the walk then
+    // ends with the stack's status (2) instead of success.
     *a_pbPushed = !IsError(m_doc.NodePush());
-    if (!*a_pbPushed) return OS_STS_SUCCESS;
+    if (!*a_pbPushed)
+    {
+        // Only children that would have been walked are missed.
+        if (!m_bUnmatched && HasChildTag() && m_eosstsSkipped == OS_STS_SUCCESS) m_eosstsSkipped = OS_STS_NOMEMORY;
+        return OS_STS_SUCCESS;
+    }
     EOSSTS eosstsChild = m_doc.NodeChild();
-    IsError(eosstsChild);
+    Skipped(eosstsChild);
     if (eosstsChild != OS_STS_SUCCESS || m_bUnmatched) return OS_STS_SUCCESS;
 
     ++m_lLevel;
@@ -182,7 +213,7 @@ EOSSTS COsXmlDispatcher::Descend(EStep* a_pestep, bool* a_pbPushed)
         *a_pestep = STEP_MATCH;
         return OS_STS_SUCCESS;
     }
-    if (IsError(eossts))
+    if (Skipped(eossts))
     {
         *a_pestep = STEP_FINISH;
         return OS_STS_SUCCESS;
@@ -218,7 +249,7 @@ EOSSTS COsXmlDispatcher::Ascend(EStep* a_pestep, bool a_bPushed)
     // Any failure other than "no more" ends the siblings too, so that a broken
     // step cannot keep the walk on the same tag.
     EOSSTS eosstsNext = m_doc.NodeNext();
-    IsError(eosstsNext);
+    Skipped(eosstsNext);
     if (eosstsNext == OS_STS_SUCCESS)
     {
         NextTemplateSibling();

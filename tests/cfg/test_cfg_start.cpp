@@ -114,6 +114,46 @@ TEST_F(ServicesStart, TheRunIsLoggedIntoItsLogFolder)
     EXPECT_NE(std::string::npos, strLog.find("### OsServicesStop...\r\n"));
 }
 
+TEST_F(ServicesStart, DebugFromTheEnvironmentStaysOnAfterTheStartAndGoesToTheChildren)
+{
+    // The level after the start, and the one in the children's document, is
+    // the configured Debug combined with ORB_DEBUG and <loglevel>. (Levels
+    // without the bits that the logger latches and removes, such as 4.)
+    const struct
+    {
+        const char* m_szDebug;      // ORB_DEBUG
+        const char* m_szLogLevel;   // the registration's <loglevel>
+        const char* m_szIni;        // Debug in the program's settings file
+        int32_t m_lLevel;
+    } acases[] = {
+        {"1", "", nullptr, 1},
+        {"8", "", "1", 9},
+        {"1", "<loglevel>8</loglevel>", nullptr, 9},
+        {nullptr, "", "1", 1},
+        {nullptr, "", nullptr, 0},
+    };
+    std::string strUser = m_temp.Join("prepfolders\\prepfolders");
+    for (const auto& c : acases)
+    {
+        SCOPED_TRACE(std::string(c.m_szDebug ? c.m_szDebug : "-") + " " + c.m_szLogLevel);
+        ostest::EnvScope debug("ORB_DEBUG", c.m_szDebug);
+        ostest::RemoveTree(strUser);
+        if (c.m_szIni)
+        {
+            OsFileCreateDirectory(strUser.c_str(), nullptr);
+            ostest::WriteFile(strUser + "\\prepfolders.ini", std::string("[dsFiles]\r\nDebug=") + c.m_szIni + "\r\n");
+        }
+        std::string strRegistration =
+            std::string("<uniquename>prepfolders</uniquename><entity>application</entity>") + c.m_szLogLevel;
+        Start(strRegistration.c_str());
+        ASSERT_NE(nullptr, g_poslog);
+        EXPECT_EQ(c.m_lLevel, g_poslog->GetDebug());
+        std::string strLog = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY);
+        EXPECT_EQ(ThreeElementDocument(strLog.c_str(), c.m_lLevel, "prepfolders"), OsServicesGetArguments());
+        OsServicesStop();
+    }
+}
+
 TEST_F(ServicesStart, InheritedDocumentDecidesTheLogOwner)
 {
     const struct

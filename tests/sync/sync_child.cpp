@@ -12,6 +12,10 @@
 //       Exit 0 when the wait named <expected>; 2 the start or the creation
 //       failed, 3 an event of the parent is missing, 4 the wait failed, 5 it
 //       named another member
+//   sync_child join-and-die <name> <group> terminate|exit
+//       starts the services, joins <group> with the event <name> and ends at
+//       once, with TerminateProcess or ExitProcess, without leaving the group.
+//       Exit 0 once joined; 2 when the start or the creation failed
 #include "os_coscfg.h"
 #include "os_coscfg_services.h"
 #include "os_cossync.h"
@@ -85,6 +89,15 @@ int Member(char* argv[])
     CloseHandle(hgo);
     return iExit;
 }
+int JoinAndDie(const char* a_szName, const char* a_szGroup, const char* a_szHow)
+{
+    OsServicesSetRegistration("<uniquename>syncchild</uniquename><entity>application</entity>");
+    OsServicesStart(nullptr);
+    COsSync* possync = new COsSync;   // never deleted: the process ends as a member
+    if (!g_poscfg || possync->EventCreate(a_szName, a_szGroup) != OS_STS_SUCCESS) return 2;
+    if (strcmp(a_szHow, "terminate") == 0) TerminateProcess(GetCurrentProcess(), 0);
+    ExitProcess(0);
+}
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -92,5 +105,6 @@ int main(int argc, char* argv[])
     if (argc > 2 && strcmp(argv[1], "hold-mutex") == 0) return HoldMutex(argv[2]);
     if (argc > 2 && strcmp(argv[1], "wait-event") == 0) return WaitEvent(argv[2]);
     if (argc > 7 && strcmp(argv[1], "member") == 0) return Member(argv);
+    if (argc > 4 && strcmp(argv[1], "join-and-die") == 0) return JoinAndDie(argv[2], argv[3], argv[4]);
     return 1;
 }

@@ -2,6 +2,9 @@
 // members live in two processes.
 #include "test_sync.h"
 
+#include <memory>
+#include <vector>
+
 using namespace synctest;
 
 namespace
@@ -96,4 +99,50 @@ TEST_F(SyncProcess, MembersInTwoProcessesWakeEachOtherByName)
     SetEvent(hgo.Get());
     EXPECT_EQ(0u, child.Wait()) << "2 start, 3 events, 4 wait failed, 5 another name";
     EXPECT_EQ(0u, ossync.m_possyncimpl->pod.m_possyncgroupShared->m_au32Handle[1]) << "the child left its slot";
+}
+
+TEST_F(SyncProcess, SlotsOfMembersThatEndedWithoutLeavingAreFreedWhenTheGroupIsFull)
+{
+    for (const char* szHow : {"terminate", "exit"})
+    {
+        SCOPED_TRACE(szHow);
+        const std::string strGroup = Unique(std::string("ended.") + szHow);
+        const std::string strTheirs = Unique(std::string("ended.member.") + szHow);
+        // Our first member keeps the group's file while the child comes and goes.
+        std::vector<std::unique_ptr<COsSync>> aposours;
+        aposours.emplace_back(new COsSync);
+        ASSERT_EQ(OS_STS_SUCCESS, aposours.back()->EventCreate(Unique("ours.0").c_str(), strGroup.c_str()));
+        {
+            Child child("join-and-die " + strTheirs + " " + strGroup + " " + szHow);
+            ASSERT_TRUE(child.Started());
+            ASSERT_EQ(0u, child.Wait()) << "2: the child could not join";
+        }
+        const OsSyncGroup& block = *aposours[0]->m_possyncimpl->pod.m_possyncgroupShared;
+        EXPECT_EQ(strTheirs, block.m_aszName[1]) << "the ended member still holds its slot";
+        EXPECT_NE(0u, block.m_au32Handle[1]);
+
+        // Free slots are taken first: the ended member's stays until the block is full.
+        for (int i = 1; i < OS_SYNC_GROUPSLOTS - 1; ++i)
+        {
+            aposours.emplace_back(new COsSync);
+            ASSERT_EQ(OS_STS_SUCCESS,
+                      aposours.back()->EventCreate(Unique("ours." + std::to_string(i)).c_str(), strGroup.c_str()));
+            EXPECT_NE(1, aposours.back()->m_possyncimpl->pod.m_lSlot);
+        }
+        EXPECT_EQ(strTheirs, block.m_aszName[1]);
+
+        // The block is full: the member that ended gives up its slot, the living keep theirs.
+        COsSync oslast;
+        ASSERT_EQ(OS_STS_SUCCESS, oslast.EventCreate(Unique("ours.last").c_str(), strGroup.c_str()));
+        EXPECT_EQ(1, oslast.m_possyncimpl->pod.m_lSlot);
+        EXPECT_EQ(Unique("ours.last"), block.m_aszName[1]);
+        for (const auto& posours : aposours)
+        {
+            const COsSyncImpl::Pod& pod = posours->m_possyncimpl->pod;
+            EXPECT_EQ(pod.m_szName, std::string(block.m_aszName[pod.m_lSlot]));
+        }
+        // Now every member is alive: a ninth is refused as before.
+        COsSync osninth;
+        EXPECT_EQ(OS_STS_FAILURE, osninth.EventCreate(Unique("ours.ninth").c_str(), strGroup.c_str()));
+    }
 }

@@ -147,9 +147,16 @@ TEST_F(Dispatch, DocumentsAsDeepAsTheReaderAllows)
     ASSERT_NE(nullptr, Record(3 * 63));
     EXPECT_NE(nullptr, Record(3 * 63)->osxmlcallbackfunctionEnter) << "the innermost template tag";
 
-    // The document's stack also holds the caller's entry: its innermost tag
-    // is left out, the others are walked in full and the walk ends in place.
-    ASSERT_EQ(OS_STS_SUCCESS, m_osxml.DocumentDispatch(Nested(64, "", "x").c_str(), nullptr));
+    // The document's stack also holds the caller's entry: 63 levels are walked
+    // in full.
+    ASSERT_EQ(OS_STS_SUCCESS, m_osxml.DocumentDispatch(Nested(63, "", "x").c_str(), nullptr));
+    EXPECT_EQ(126u, m_recorder.astrCalls.size());
+    EXPECT_EQ(0, Pod().m_lCurrentNode);
+
+    // At 64 the innermost tag cannot be reached: the others are walked in full,
+    // the walk ends in place, and it says that it did not visit everything.
+    m_recorder.astrCalls.clear();
+    ASSERT_EQ(OS_STS_NOMEMORY, m_osxml.DocumentDispatch(Nested(64, "", "x").c_str(), nullptr));
     ASSERT_EQ(126u, m_recorder.astrCalls.size());
     EXPECT_EQ("OnItem a 62 <a>x</a>", m_recorder.astrCalls[62]);
     EXPECT_EQ("OnItemEnd a 62 <a>x</a>", m_recorder.astrCalls[63]);

@@ -161,14 +161,14 @@ TEST_F(Xml, ElementsNestSixtyFourDeep)
     EXPECT_EQ(127, Pod().m_lAtomsInUse);
 }
 
-TEST_F(Xml, TheAtomListGrowsInStepsAndKeepsItsRoom)
+TEST_F(Xml, TheAtomListAtLeastDoublesAndKeepsItsRoom)
 {
     std::string str = "<r>";
     for (int l = 1; l < 300; ++l) str += "<e i='" + std::to_string(l) + "'/>";
     str += "</r>";
     ASSERT_EQ(OS_STS_SUCCESS, Load(str));
     EXPECT_EQ(599, Pod().m_lAtomsInUse);
-    EXPECT_EQ(768, Pod().m_lAllocatedAtoms);
+    EXPECT_EQ(1024, Pod().m_lAllocatedAtoms) << "256, 512, 1024: not a fixed step of 256";
     EXPECT_EQ("T1 e []", xmltest::Describe(*m_osxml.m_posxmlimpl, Pod().m_posxmlatom[597]));
     EXPECT_EQ("P1 i [299]", xmltest::Describe(*m_osxml.m_posxmlimpl, Pod().m_posxmlatom[598]));
 
@@ -184,7 +184,7 @@ TEST_F(Xml, TheAtomListGrowsInStepsAndKeepsItsRoom)
     OsXmlAtom* posxmlatom = Pod().m_posxmlatom;
     ASSERT_EQ(OS_STS_SUCCESS, Load("<r x='1'/>"));
     EXPECT_EQ(posxmlatom, Pod().m_posxmlatom);
-    EXPECT_EQ(768, Pod().m_lAllocatedAtoms);
+    EXPECT_EQ(1024, Pod().m_lAllocatedAtoms);
     EXPECT_EQ(std::vector<std::string>({"T0 r []", "P0 x [1]"}), Atoms(m_osxml));
 }
 
@@ -225,6 +225,15 @@ TEST_F(Xml, AGrowthStepBelowTheDefaultIsIgnored)
     ASSERT_EQ(OS_STS_SUCCESS, Load("<r>x</r>"));
     EXPECT_EQ(8 + 1000, Pod().m_lAllocatedText);
     EXPECT_EQ(1000, Pod().m_lAllocatedAtoms);
+
+    // The step is the smallest growth: a larger list doubles instead.
+    std::string str = "<r>";
+    for (int l = 0; l < 1500; ++l) str += "<e/>";
+    ASSERT_EQ(OS_STS_SUCCESS, Load(str + "</r>"));
+    EXPECT_EQ(2000, Pod().m_lAllocatedAtoms);
+    for (int l = 0; l < 1000; ++l) str += "<e/>";
+    ASSERT_EQ(OS_STS_SUCCESS, Load(str + "</r>"));
+    EXPECT_EQ(4000, Pod().m_lAllocatedAtoms);
 }
 
 TEST_F(Xml, AGrowthStepTooLargeForAnyCopyFailsTheLoadWithoutMemory)
