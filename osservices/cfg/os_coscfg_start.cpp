@@ -100,22 +100,32 @@ void StartUtilityRun(const char* a_szBase, const char* a_szFamily)
 }
 
 // A utility logs into its own folder below the run's log path.
+// The utility's log file: <logpath>\<unique>\<unique>_<family or model>.log.
+// A result that does not fit a path buffer is refused, not cut (a cut path
+// names another file): the log is then off, with one line on standard error.
+// The texts are built in buffers twice the path size, so that anything cut
+// while reading is long enough to be refused too.
 void TakeUtilityLogFile(const char* a_szFamily)
 {
+    char* szLogFile = s_osstartinfo.m_szLogFile;
+    szLogFile[0] = 0;
     char szModel[OS_PATH_SIZE] = "";
     OsCfgReadLogElement(s_szArguments, "logmodel", szModel, sizeof(szModel));
-    char szLogPath[OS_PATH_SIZE];
-    if (!OsCfgReadLogElement(s_szArguments, "logpath", szLogPath, sizeof(szLogPath)))
+    char szLogPath[2 * OS_PATH_SIZE];
+    if (!OsCfgReadLogElement(s_szArguments, "logpath", szLogPath, sizeof(szLogPath))) return;
+    const char* szUnique = s_osstartinfo.m_szUniqueName;
+    const char* szSuffix = a_szFamily[0] ? a_szFamily : szModel;
+    char szFolder[2 * OS_PATH_SIZE];
+    char szFile[2 * OS_PATH_SIZE];
+    SStrPrintf(szFolder, sizeof(szFolder), "%s\\%s", szLogPath, szUnique);
+    SStrPrintf(szFile, sizeof(szFile), "%s\\%s%s%s.log", szFolder, szUnique, szSuffix[0] ? "_" : "", szSuffix);
+    if (SStrLength(szFile, OS_PATH_SIZE) < 0)
     {
-        s_osstartinfo.m_szLogFile[0] = 0;
+        OsLogEchoRefusedPath(szFile);
         return;
     }
-    const char* szUnique = s_osstartinfo.m_szUniqueName;
-    char* szLogFile = s_osstartinfo.m_szLogFile;
-    SStrPrintf(szLogFile, OS_PATH_SIZE, "%s\\%s", szLogPath, szUnique);
-    OsFileCreateDirectory(szLogFile, nullptr);
-    const char* szSuffix = a_szFamily[0] ? a_szFamily : szModel;
-    SStrCatf(szLogFile, OS_PATH_SIZE, "\\%s%s%s.log", szUnique, szSuffix[0] ? "_" : "", szSuffix);
+    OsFileCreateDirectory(szFolder, nullptr);
+    SStrCpy(szLogFile, OS_PATH_SIZE, szFile);
 }
 
 bool StartUtility()

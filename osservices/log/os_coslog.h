@@ -175,6 +175,11 @@ private:
     void SetPathAtCreation(const char* a_szPath);
 };
 
+// The one line on standard error that says a log path cannot be used and the
+// log is off; makes no log call. The start uses it for a log file it could
+// not compose, before any logger exists.
+void OsLogEchoRefusedPath(const char* a_szPath);
+
 // The facade. Without an implementation every operation does nothing or
 // returns its neutral value, silently.
 class COsLog

@@ -13,7 +13,6 @@ void OsLogLowerAscii(char* a_szText);
 bool OsLogWidePath(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE]);
 
 // Standard error, written without any log call: the echo of a warning
-// ("<module path> <line> <format>") and the one line that says a log path
-// was refused.
+// ("<module path> <line> <format>"). The line that says a log path was
+// refused (OsLogEchoRefusedPath) is declared with the facade.
 void OsLogEchoWarning(const char* a_szModulePath, int a_iLine, const char* a_szFormat);
-void OsLogEchoRefusedPath(const char* a_szPath);

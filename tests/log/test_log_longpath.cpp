@@ -126,7 +126,14 @@ TEST_F(LogTest, UtilityWithALongInheritedLogPathStartsAndStops)
             std::vector<std::string> astrMessages = logtest::Messages(captured.m_strOut);
             EXPECT_NE(astrMessages.end(), std::find(astrMessages.begin(), astrMessages.end(), "utility line"));
         }
-        // A log path cut to fit may end at the last-resort file of the root.
+        else
+        {
+            // Refused, not cut: a cut path names another file, or sent the
+            // lines to the last-resort file of the root.
+            EXPECT_EQ("", captured.m_strOut);
+            EXPECT_EQ(1u, CountLines(captured.m_strErr, s_szRefused)) << captured.m_strErr.substr(0, 2000);
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("c:\\longpathu.log"));
+        }
         DeleteFileA("c:\\longpathu.log");
     }
 }
