@@ -14,6 +14,20 @@ const int64_t HOUSEKEEPING_MINIMUM_AGE_MS = 10000;
 
 typedef char Candidate[OS_PATH_SIZE];
 
+// a_szDirectory\a_szName; false (and an empty text) when it does not fit.
+// Never cut: a cut lock path would probe another file, find nothing there and
+// let a folder that a running process holds be pruned.
+bool JoinPath(Candidate& a_szPath, const char* a_szDirectory, const char* a_szName)
+{
+    char szJoined[2 * OS_PATH_SIZE];
+    SStrCpy(szJoined, sizeof(szJoined), a_szDirectory);
+    OsFilePathAppend(szJoined, sizeof(szJoined), a_szName);
+    a_szPath[0] = 0;
+    if (SStrLength(szJoined, OS_PATH_SIZE) < 0) return false;
+    SStrCpy(a_szPath, OS_PATH_SIZE, szJoined);
+    return true;
+}
+
 bool IsOldEnough(const OsFileInfo& a_info)
 {
     OsTimeRecord now;
@@ -24,11 +38,12 @@ bool IsOldEnough(const OsFileInfo& a_info)
 // Old log folders beside this run's, at most 16; later ones overwrite the first.
 int CollectCandidates(const char* a_szLogDirectory, Candidate (&a_aszCandidate)[HOUSEKEEPING_CANDIDATES])
 {
-    char szPattern[OS_PATH_SIZE];
-    SStrCpy(szPattern, sizeof(szPattern), a_szLogDirectory);
-    char* pszSlash = strrchr(szPattern, '\\');
+    Candidate szParent;
+    SStrCpy(szParent, sizeof(szParent), a_szLogDirectory);
+    char* pszSlash = strrchr(szParent, '\\');
     if (pszSlash) *pszSlash = 0;
-    OsFilePathAppend(szPattern, sizeof(szPattern), "log.*");
+    Candidate szPattern;
+    if (!JoinPath(szPattern, szParent, "log.*")) return 0;
 
     int iFill = 0;
     int iFilled = 0;
@@ -37,6 +52,9 @@ int CollectCandidates(const char* a_szLogDirectory, Candidate (&a_aszCandidate)[
     {
         if (info.m_eosfilekind != OS_FILEKIND_DIRECTORY || !IsOldEnough(info)) continue;
         if (iFill == HOUSEKEEPING_CANDIDATES) iFill = 0;
+        // A full path that does not fit a candidate (the search leaves it
+        // empty when it passes the limit) is never pruned.
+        if (SStrLength(info.m_szFullPath, OS_PATH_SIZE) <= 0) continue;
         OsFilePathNormalize(info.m_szFullPath, '\\');
         if (_stricmp(info.m_szFullPath, a_szLogDirectory) == 0) continue;
         SStrCpy(a_aszCandidate[iFill], OS_PATH_SIZE, info.m_szFullPath);
@@ -70,9 +88,8 @@ void SortDescending(Candidate (&a_aszCandidate)[HOUSEKEEPING_CANDIDATES], int a_
 // Deletes a folder unless a running process holds its "log.lock".
 void PruneUnlessHeld(const char* a_szFolder)
 {
-    char szLock[OS_PATH_SIZE];
-    SStrCpy(szLock, sizeof(szLock), a_szFolder);
-    OsFilePathAppend(szLock, sizeof(szLock), "log.lock");
+    Candidate szLock;
+    if (!JoinPath(szLock, a_szFolder, "log.lock")) return;
     COsFile probe;
     if (probe.Open(szLock, OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_NONE) ==
         OS_STS_SHARINGVIOLATION)
@@ -84,12 +101,17 @@ void PruneUnlessHeld(const char* a_szFolder)
 
 void COsCfgImpl::RunLogHousekeeping()
 {
-    char szLock[OS_PATH_SIZE];
-    SStrCpy(szLock, sizeof(szLock), m_szLogDirectory);
-    OsFilePathAppend(szLock, sizeof(szLock), "log.lock");
-    m_posfileLogLock = OsMemNew<COsFile>(OS_HERE, "COsFile");
-    if (!m_posfileLogLock) return;
-    m_posfileLogLock->Open(szLock, OS_FILEOPEN_CREATETEMPORARY, OS_FILEACCESS_READWRITE, OS_FILESHARE_NONE);
+    Candidate szLock;
+    if (JoinPath(szLock, m_szLogDirectory, "log.lock"))
+    {
+        m_posfileLogLock = OsMemNew<COsFile>(OS_HERE, "COsFile");
+        if (!m_posfileLogLock) return;
+        m_posfileLogLock->Open(szLock, OS_FILEOPEN_CREATETEMPORARY, OS_FILEACCESS_READWRITE, OS_FILESHARE_NONE);
+    }
+    else
+    {
+        OSLOG(OS_LOG_WARNING, "log.lock path too long...<%s>", m_szLogDirectory);
+    }
 
     long lKeep = strtol(Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGBACKUP), nullptr, 0);
     if (lKeep == -1) return;

@@ -202,6 +202,49 @@ TEST_F(Defaults, HousekeepingPrunesOldUnheldLogFolders)
     CloseHandle(hheld);
 }
 
+// A held run folder whose "log.lock" path passes the limit while the folder
+// and its other files fit: the probe once went to a cut path, found nothing
+// there and emptied the folder that another process held.
+TEST(Housekeeping, KeepsAHeldFolderWhoseLockPathDoesNotFit)
+{
+    ostest::TempFolder temp;
+    // H\keep\keep is 231 characters, so each run folder below it is 253:
+    // "<run>\a" fits a path buffer, "<run>\log.lock" does not.
+    std::string strHome = temp.Join(std::string(221 - temp.Path().size() - 1, 'h'));
+    std::string strUser = strHome + "\\keep\\keep";
+    ASSERT_EQ(231u, strUser.size());
+    ASSERT_EQ(OS_STS_SUCCESS, OsFileCreateDirectory(strUser.c_str(), nullptr));
+    ostest::WriteFile(strUser + "\\keep.ini", "[dsFiles]\r\nLogBackup=0\r\n");
+    std::string strHeld = strUser + "\\log.20200101000000001";
+    ASSERT_TRUE(CreateDirectoryA(strHeld.c_str(), nullptr));
+    ostest::WriteFile(strHeld + "\\a", "kept");
+    FILETIME ftOld = {};
+    SYSTEMTIME stOld = {2020, 1, 0, 1, 0, 0, 0, 0};
+    SystemTimeToFileTime(&stOld, &ftOld);
+    HANDLE hfolder = CreateFileA(strHeld.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    SetFileTime(hfolder, nullptr, nullptr, &ftOld);
+    CloseHandle(hfolder);
+    // The holder reaches its lock through the long form of the path.
+    std::string strLock = "\\\\?\\" + strHeld + "\\log.lock";
+    std::wstring wstrLock(strLock.begin(), strLock.end());
+    HANDLE hheld = CreateFileW(wstrLock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hheld);
+    {
+        ostest::EnvScope folders("ORB_SHGETFOLDERPATH", strHome.c_str());
+        ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+        ostest::EnvScope company("ORB_COMPANYNAMESHORT", nullptr);
+        ostest::EnvScope debug("ORB_DEBUG", nullptr);
+        OsServicesSetRegistration("<uniquename>keep</uniquename><entity>application</entity>");
+        OsServicesStart(nullptr);
+        OsServicesStop();
+        OsServicesSetRegistration(nullptr);
+    }
+    EXPECT_EQ("kept", ostest::ReadFile(strHeld + "\\a"));
+    CloseHandle(hheld);
+}
+
 TEST(DirectoryQuery, BaseAndFamilyOfAScratchObject)
 {
     ostest::TempFolder temp;
