@@ -218,6 +218,13 @@ TEST(Housekeeping, KeepsAHeldFolderWhoseLockPathDoesNotFit)
     std::string strHeld = strUser + "\\log.20200101000000001";
     ASSERT_TRUE(CreateDirectoryA(strHeld.c_str(), nullptr));
     ostest::WriteFile(strHeld + "\\a", "kept");
+    // The holder reaches its lock through the long form of the path.
+    std::string strLock = "\\\\?\\" + strHeld + "\\log.lock";
+    std::wstring wstrLock(strLock.begin(), strLock.end());
+    HANDLE hheld = CreateFileW(wstrLock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hheld);
+    // Old enough to prune once its files are in place.
     FILETIME ftOld = {};
     SYSTEMTIME stOld = {2020, 1, 0, 1, 0, 0, 0, 0};
     SystemTimeToFileTime(&stOld, &ftOld);
@@ -225,12 +232,6 @@ TEST(Housekeeping, KeepsAHeldFolderWhoseLockPathDoesNotFit)
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     SetFileTime(hfolder, nullptr, nullptr, &ftOld);
     CloseHandle(hfolder);
-    // The holder reaches its lock through the long form of the path.
-    std::string strLock = "\\\\?\\" + strHeld + "\\log.lock";
-    std::wstring wstrLock(strLock.begin(), strLock.end());
-    HANDLE hheld = CreateFileW(wstrLock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, hheld);
     {
         ostest::EnvScope folders("ORB_SHGETFOLDERPATH", strHome.c_str());
         ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
