@@ -9,6 +9,7 @@
 #pragma once
 
 #include "os_cosbase.h"
+#include "os_cosmem_slotindex.h"
 
 // How ordinary blocks are obtained; chosen once when the manager is created.
 enum EOSMEMMETHOD : int32_t
@@ -247,6 +248,10 @@ public:
     } pod;
 
 private:
+    // Which slots are free and which slot holds an address, mirroring
+    // pod.m_apvSlot; only the table operations change either.
+    COsMemSlotIndex m_slotindex;
+
     // A block as one of the sources gave it: address, size and entry (each may be null/0).
     struct Block
     {
