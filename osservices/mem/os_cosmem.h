@@ -267,6 +267,7 @@ private:
     Block ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslogflag);
     void HandOver(const Block& a_block, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
                   const char* a_szName);
+    static void CopyReleaseFields(const OsMemItem& a_osmemitem, OsMemItem* a_posmemitemCopy);
     bool ReleaseGuarded(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine,
                         bool* a_pbValidateAfter);
     bool ReleaseBlock(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine);
