@@ -105,7 +105,7 @@ void BenchProfiles(const std::string& a_strFolder)
                  g_poscfg->ProfileWrite(strOursWrite.c_str());
              }
          }},
-        {"WritePrivateProfileStr.",
+        {"WritePrivateProfileStringA",
          [&](int32_t a_lOperations) {
              for (int32_t l = 0; l < a_lOperations; ++l)
                  WritePrivateProfileStringA(s_szSection, s_szKey, (++lPeerFlip & 1) ? "one" : "two",

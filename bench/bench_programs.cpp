@@ -47,7 +47,7 @@ osbench::Side ProgramSide(const char* a_szName, const std::string& a_strCommand)
 int main()
 {
     osbench::Settings settings;
-    settings.m_lRuns = 9;
+    settings.m_lRuns = 15;
     settings.m_lOperations = 1;
     osbench::PrintHeader("bench_programs: whole program runs", settings);
 

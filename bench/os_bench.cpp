@@ -53,7 +53,7 @@ double Spread(const std::vector<double>& a_adValues)
 
 namespace
 {
-const char s_szRowFormat[] = "| %-34s | %-22s | %10s | %6s | %-22s | %10s | %6s | %9s |\n";
+const char s_szRowFormat[] = "| %-34s | %-26s | %10s | %6s | %-26s | %10s | %6s | %9s |\n";
 
 // Nanoseconds per operation of one batch.
 double TimeBatch(const Side& a_side, int32_t a_lOperations)
@@ -135,8 +135,8 @@ void PrintHeader(const char* a_szTitle, const Settings& a_settings)
            static_cast<int>(sizeof(void*) * 8), static_cast<int>(RoundsOf(a_settings)),
            static_cast<int>(a_settings.m_lOperations));
     printf(s_szRowFormat, "case", "ours", "median", "spread", "peer", "median", "spread", "ours/peer");
-    printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "------------------------",
-           "-----------:", "-------:", "------------------------", "-----------:", "-------:", "----------:");
+    printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "----------------------------",
+           "-----------:", "-------:", "----------------------------", "-----------:", "-------:", "----------:");
     fflush(stdout);
 }
 }  // namespace osbench
