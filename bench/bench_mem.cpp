@@ -1,7 +1,8 @@
 // The tracked allocator against the sources it wraps: one allocation and its
-// release, with a number of other blocks already live in the table (lookups
-// scan the table, so the live count matters). Each peer holds as many live
-// blocks of its own, so both sides see a heap in the same state.
+// release, with a number of other blocks already live in the table (a table
+// that had to be walked would make the live count matter). Each peer holds as
+// many live blocks of its own, so both sides see a heap in the same state.
+// The malloc method is held against plain malloc/free, which do not zero.
 #include "os_bench.h"
 #include "os_cosmem.h"
 
@@ -21,11 +22,11 @@ struct Source
     void (*m_pfnPeerFree)(void* a_pv);
 };
 
-void* CallocAlloc(uint32_t a_u32Size)
+void* MallocAlloc(uint32_t a_u32Size)
 {
-    return calloc(a_u32Size, 1);
+    return malloc(a_u32Size);
 }
-void CallocFree(void* a_pv)
+void MallocFree(void* a_pv)
 {
     free(a_pv);
 }
@@ -39,7 +40,7 @@ void GlobalAllocFree(void* a_pv)
 }
 
 const Source s_asource[] = {
-    {"OsMemAlloc/malloc", OS_MEM_METHOD_MALLOC, "calloc/free", CallocAlloc, CallocFree},
+    {"OsMemAlloc/malloc", OS_MEM_METHOD_MALLOC, "malloc/free", MallocAlloc, MallocFree},
     {"OsMemAlloc/global", OS_MEM_METHOD_GLOBALALLOC, "GlobalAlloc/Free", GlobalAllocAlloc, GlobalAllocFree},
 };
 
@@ -64,7 +65,10 @@ void RunCase(const Source& a_source, uint32_t a_u32Size, int32_t a_lLive, const 
     osbench::Side sidePeer = {a_source.m_szPeer, [&](int32_t a_lOperations) {
                                   for (int32_t l = 0; l < a_lOperations; ++l)
                                   {
-                                      a_source.m_pfnPeerFree(a_source.m_pfnPeerAlloc(a_u32Size));
+                                      // Through a volatile pointer: the compiler may otherwise drop
+                                      // a malloc that is freed unused, and time nothing.
+                                      void* volatile pvBlock = a_source.m_pfnPeerAlloc(a_u32Size);
+                                      a_source.m_pfnPeerFree(pvBlock);
                                   }
                               }};
     char szCase[64];
@@ -79,7 +83,10 @@ void RunCase(const Source& a_source, uint32_t a_u32Size, int32_t a_lLive, const 
 
 int main()
 {
+    // Rounds of about 0.1 to 1 ms: short enough that most run unpreempted on a busy machine.
     osbench::Settings settings;
+    settings.m_lRuns = 41;
+    settings.m_lOperations = 1000;
     osbench::PrintHeader("bench_mem: tracked allocation and release", settings);
     for (const Source& source : s_asource)
     {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "os_cosbase.h"
+#include "os_cosmem_slotindex.h"
 
 // How ordinary blocks are obtained; chosen once when the manager is created.
 enum EOSMEMMETHOD : int32_t
@@ -247,6 +248,10 @@ public:
     } pod;
 
 private:
+    // Which slots are free and which slot holds an address, mirroring
+    // pod.m_apvSlot; only the table operations change either.
+    COsMemSlotIndex m_slotindex;
+
     // A block as one of the sources gave it: address, size and entry (each may be null/0).
     struct Block
     {
@@ -262,6 +267,7 @@ private:
     Block ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslogflag);
     void HandOver(const Block& a_block, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
                   const char* a_szName);
+    static void CopyReleaseFields(const OsMemItem& a_osmemitem, OsMemItem* a_posmemitemCopy);
     bool ReleaseGuarded(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine,
                         bool* a_pbValidateAfter);
     bool ReleaseBlock(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine);

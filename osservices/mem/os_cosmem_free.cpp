@@ -48,7 +48,8 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     }
 
     // The entry is free from here on; its copy says how to release the block.
-    OsMemItem osmemitem = *posmemitem;
+    OsMemItem osmemitem;
+    CopyReleaseFields(*posmemitem, &osmemitem);
     Manage(nullptr, nullptr, posmemitem, OS_MEMTRACKER_REMOVE);
 
     bool bValidateAfter = true;
@@ -62,6 +63,21 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     {
         ValidateHeaps("mem>>> HeapValidate after free failed...", a_szModule, a_iLine, false);
     }
+}
+
+// Everything a release reads from an entry: all but the name, whose 260
+// bytes would make the copy cost more than the table lookup on every release.
+void COsMemImpl::CopyReleaseFields(const OsMemItem& a_osmemitem, OsMemItem* a_posmemitemCopy)
+{
+    a_posmemitemCopy->m_eosmemtype = a_osmemitem.m_eosmemtype;
+    a_posmemitemCopy->m_pvMem = a_osmemitem.m_pvMem;
+    a_posmemitemCopy->m_sizetSize = a_osmemitem.m_sizetSize;
+    a_posmemitemCopy->m_sizetOffset = a_osmemitem.m_sizetOffset;
+    a_posmemitemCopy->m_sizetView = a_osmemitem.m_sizetView;
+    a_posmemitemCopy->m_szName[0] = 0;
+    a_posmemitemCopy->m_u32Flags = a_osmemitem.m_u32Flags;
+    a_posmemitemCopy->m_hFile = a_osmemitem.m_hFile;
+    a_posmemitemCopy->m_hMap = a_osmemitem.m_hMap;
 }
 
 bool COsMemImpl::ReleaseGuarded(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine,

@@ -1,6 +1,7 @@
 // COsMemImpl::Manage: the tracking table. The slot table says which address
-// each entry describes; lookups scan it in order and stop at the first match.
-// The caller holds the manager's lock.
+// each entry describes; an addition takes the lowest free slot and a lookup
+// the lowest slot holding the address, both found through the slot index
+// rather than by walking the table. The caller holds the manager's lock.
 #include "os_cosmem_internal.h"
 
 #include <cstring>
@@ -48,25 +49,22 @@ int32_t COsMemImpl::SlotOf(const OsMemItem* a_posmemitem) const
 int32_t COsMemImpl::FindSlot(const void* a_pvMem) const
 {
     if (!a_pvMem) return -1;
-    for (int32_t lSlot = 0; lSlot < OS_MEM_ITEMS; ++lSlot)
-    {
-        if (pod.m_apvSlot[lSlot] == a_pvMem) return lSlot;
-    }
-    return -1;
+    return m_slotindex.Find(a_pvMem, pod.m_apvSlot);
 }
 
 OsMemItem* COsMemImpl::AddItem(const void* a_pvMem)
 {
     if (!a_pvMem) return nullptr;
-    for (int32_t lSlot = 0; lSlot < OS_MEM_ITEMS; ++lSlot)
+    int32_t lSlot = m_slotindex.FirstFree();
+    if (lSlot < 0)
     {
-        if (pod.m_apvSlot[lSlot]) continue;
-        pod.m_apvSlot[lSlot] = const_cast<void*>(a_pvMem);
-        pod.m_aosmemitem[lSlot].m_pvMem = const_cast<void*>(a_pvMem);
-        return &pod.m_aosmemitem[lSlot];
+        OSLOG(OS_LOG_WARNING, "mem>>> No free slots...");
+        return nullptr;
     }
-    OSLOG(OS_LOG_WARNING, "mem>>> No free slots...");
-    return nullptr;
+    pod.m_apvSlot[lSlot] = const_cast<void*>(a_pvMem);
+    pod.m_aosmemitem[lSlot].m_pvMem = const_cast<void*>(a_pvMem);
+    m_slotindex.Enter(lSlot, pod.m_apvSlot);
+    return &pod.m_aosmemitem[lSlot];
 }
 
 OsMemItem* COsMemImpl::RemoveItem(const void* a_pvMem, OsMemItem* a_posmemitem)
@@ -77,6 +75,8 @@ OsMemItem* COsMemImpl::RemoveItem(const void* a_pvMem, OsMemItem* a_posmemitem)
         OSLOG(OS_LOG_WARNING, "mem>>> Failed to find address...");
         return nullptr;
     }
+    // A free entry given by the caller has nothing in the index to take out.
+    if (pod.m_apvSlot[lSlot]) m_slotindex.Leave(lSlot, pod.m_apvSlot);
     // The other fields stay as they were until the entry is reused.
     OsMemItem& osmemitem = pod.m_aosmemitem[lSlot];
     osmemitem.m_eosmemtype = OS_MEMTYPE_UNDEFINED;
@@ -126,6 +126,9 @@ OsMemItem* COsMemImpl::ReplaceAddress(const void* a_pvMem, OsMemItem* a_posmemit
         return nullptr;
     }
     pod.m_aosmemitem[lSlot].m_pvMem = pod.m_apvSlot[lSlot];
+    if (pod.m_apvSlot[lSlot]) m_slotindex.Leave(lSlot, pod.m_apvSlot);
     pod.m_apvSlot[lSlot] = reinterpret_cast<void*>(*a_puptrCursor);
+    // A null new address leaves the slot free, as null marks free slots.
+    if (pod.m_apvSlot[lSlot]) m_slotindex.Enter(lSlot, pod.m_apvSlot);
     return &pod.m_aosmemitem[lSlot];
 }

@@ -144,6 +144,37 @@ TEST_P(MemAlloc, ReleasingTwiceOrReleasingNullChangesNothing)
     osmem.OsMemFree(pvKeep, OS_HERE, OS_LOG_MEMORY, true);
 }
 
+// A release trusts nothing it reads at or behind the address it is given:
+// a byte-for-byte copy of a tracked block (its slack included) and a pointer
+// into a tracked block are refused like any address the manager never gave out.
+TEST_P(MemAlloc, CopiesOfTrackedBlocksAndPointersIntoThemAreRefused)
+{
+    COsMem osmem(GetParam(), true);
+    std::vector<char*> apch;
+    for (int32_t l = 0; l < 3; ++l)
+    {
+        apch.push_back(static_cast<char*>(osmem.OsMemAlloc(16, OS_HERE, OS_LOG_MEMORY, true, nullptr)));
+        ASSERT_NE(nullptr, apch.back());
+        memset(apch.back(), 'a' + l, 16);
+    }
+    std::vector<char> achForged(apch[1], apch[1] + 16 + OS_MEM_SLACK);
+    Counters before = CountersOf(osmem);
+
+    for (char* pch : {achForged.data(), apch[1] + 16, apch[2] + 8})
+    {
+        osmem.OsMemFree(pch, OS_HERE, OS_LOG_MEMORY, true);
+        EXPECT_EQ(before, CountersOf(osmem));
+    }
+    EXPECT_EQ(3, SlotsInUse(osmem));
+    for (int32_t l = 0; l < 3; ++l)
+    {
+        EXPECT_EQ(&osmem.m_posmemimpl->pod.m_aosmemitem[l], ItemOf(osmem, apch[l]));
+        EXPECT_EQ(std::string(16, static_cast<char>('a' + l)), std::string(apch[l], 16)) << "left as it was";
+        osmem.OsMemFree(apch[l], OS_HERE, OS_LOG_MEMORY, true);
+    }
+    EXPECT_EQ(0, SlotsInUse(osmem));
+}
+
 TEST_P(MemAlloc, RequestsTooLargeForTheSlackGiveNothing)
 {
     // Size plus slack would wrap around 32 bits into a tiny block.

@@ -141,3 +141,81 @@ TEST_F(MemTable, UnknownOperationsAreRefused)
     }
     EXPECT_EQ(reinterpret_cast<void*>(0x1000), Slot(0));
 }
+
+// Additions and lookups find their slot without walking the table; whatever
+// order blocks come and go in, the answers must stay those of a walk: the
+// lowest free slot, and the lowest slot holding an address (the same address
+// may sit in several slots, as adopted blocks and replacements allow).
+TEST_F(MemTable, AnswersMatchAWalkOfTheTableThroughLongChurn)
+{
+    auto walkFind = [this](uintptr_t a_uptr) -> OsMemItem* {
+        for (int32_t l = 0; l < OS_MEM_ITEMS; ++l)
+            if (Slot(l) == reinterpret_cast<void*>(a_uptr)) return Item(l);
+        return nullptr;
+    };
+    auto walkFree = [this]() -> OsMemItem* {
+        for (int32_t l = 0; l < OS_MEM_ITEMS; ++l)
+            if (!Slot(l)) return Item(l);
+        return nullptr;
+    };
+    // Heap-like addresses: a regular stride, a few apart by 4 GB on 64-bit
+    // targets, and a small pool so that duplicates and collisions are common.
+    uint32_t u32Seed = 12345;
+    auto next = [&u32Seed](uint32_t a_u32Range) {
+        u32Seed = u32Seed * 1103515245u + 12345u;
+        return (u32Seed >> 8) % a_u32Range;
+    };
+    auto address = [](uint32_t a_u32Index) {
+        uintptr_t uptr = 0x10000 + static_cast<uintptr_t>(a_u32Index) * 0x60;
+        if (sizeof(void*) == 8 && a_u32Index % 7 == 0) uptr += static_cast<uintptr_t>(static_cast<uint64_t>(1) << 32);
+        return uptr;
+    };
+
+    for (int32_t lStep = 0; lStep < 40000; ++lStep)
+    {
+        uintptr_t uptr = address(next(1500));
+        switch (next(4))
+        {
+        case 0:
+        case 1:
+        {
+            OsMemItem* posmemitemExpected = walkFree();
+            ASSERT_EQ(posmemitemExpected, Add(uptr)) << "step " << lStep;
+            break;
+        }
+        case 2:
+        {
+            OsMemItem* posmemitemExpected = walkFind(uptr);
+            ASSERT_EQ(posmemitemExpected, Manage(uptr, nullptr, nullptr, OS_MEMTRACKER_REMOVE)) << "step " << lStep;
+            break;
+        }
+        default:
+        {
+            OsMemItem* posmemitemExpected = walkFind(uptr);
+            uintptr_t uptrCursor = address(next(1500));
+            ASSERT_EQ(posmemitemExpected, Manage(uptr, &uptrCursor, nullptr, OS_MEMTRACKER_REPLACE))
+                << "step " << lStep;
+            break;
+        }
+        }
+        uintptr_t uptrProbe = address(next(1500));
+        ASSERT_EQ(walkFind(uptrProbe), Manage(uptrProbe, nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS))
+            << "step " << lStep;
+    }
+    for (uint32_t u32 = 0; u32 < 1500; ++u32)
+    {
+        ASSERT_EQ(walkFind(address(u32)), Manage(address(u32), nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS));
+    }
+}
+
+TEST_F(MemTable, ReplacingWithNullFreesTheSlotForTheNextAddition)
+{
+    Add(0x1000);
+    Add(0x2000);
+    uintptr_t uptrCursor = 0;
+    ASSERT_EQ(Item(0), Manage(0x1000, &uptrCursor, nullptr, OS_MEMTRACKER_REPLACE));
+    EXPECT_EQ(nullptr, Manage(0x1000, nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS));
+    EXPECT_EQ(Item(0), Add(0x3000)) << "a slot holding null is free";
+    EXPECT_EQ(Item(0), Manage(0x3000, nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS));
+    EXPECT_EQ(Item(1), Manage(0x2000, nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS));
+}
