@@ -21,7 +21,7 @@ Unicode true
   !define VERSION 0.1.0
 !endif
 !ifndef OUTFILE
-  !define OUTFILE setup-${TARGET}.exe
+  !define OUTFILE acme-driver-${TARGET}.exe
 !endif
 !define PRODUCT "Acme Scanner Driver"
 
