@@ -64,7 +64,10 @@ void OsSpinUnlock(OsSpinWord* a_plWord);
 // The log call. Every line names the caller's source file as ".\" + base name
 // and the line; arguments are evaluated only while a logger exists.
 // ---------------------------------------------------------------------------
-#if defined(__GNUC__)
+#if defined(__clang__)
+// clang has no ms_printf; its printf check knows the Windows runtime's forms.
+#define OS_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#elif defined(__GNUC__)
 #define OS_PRINTF_FORMAT(fmt, args) __attribute__((format(ms_printf, fmt, args)))
 #else
 #define OS_PRINTF_FORMAT(fmt, args)

@@ -128,7 +128,9 @@ TEST(StringFormat, NullFormatEmptiesTheDestination)
 {
     const char* szNoFormat = nullptr;
     char szResult[8] = "abc";
+    OS_FORMAT_CHECK_OFF   // clang flags a format that is not a literal; a null one is the point here
     EXPECT_EQ(-1, CallVprintf(szResult, sizeof(szResult), szNoFormat));
+    OS_FORMAT_CHECK_ON
     EXPECT_STREQ("", szResult);
 }
 

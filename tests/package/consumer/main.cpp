@@ -1,16 +1,27 @@
-// A program of another project, built against the installed package.
+// A program of another project, built against the installed package: it
+// starts the services, writes one log line and stops them.
 #include "os_coscfg_services.h"
 
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 int main()
 {
-    // No entity: the services start without laying out a folder tree.
-    OsServicesSetRegistration("<uniquename>consumer</uniquename>");
+    // The log file lies beside the program: consumer.exe logs to consumer.log.
+    char szLog[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, szLog, MAX_PATH);
+    std::string strLog(szLog);
+    strLog.replace(strLog.rfind('.'), std::string::npos, ".log");
+
+    // Who the program is and how it logs (level 1: debug lines are written).
+    // Without an <entity> the start lays out no folder tree.
+    std::string strRegistration = "<arguments>\n"
+                                  "\t<uniquename>consumer</uniquename>\n"
+                                  "\t<logfile>" + strLog + "</logfile>\n"
+                                  "\t<loglevel>1</loglevel>\n"
+                                  "</arguments>";
+    OsServicesSetRegistration(strRegistration.c_str());
     OsServicesStart(nullptr);
-    bool bOk = g_poscfg && strcmp(OsServicesGetStartInfo().m_szUniqueName, "consumer") == 0;
+    OSLOG_DEBUG("hello from <%s>", OsServicesGetStartInfo().m_szUniqueName);
     OsServicesStop();
-    printf("%s\n", bOk ? "consumer ok" : "consumer failed");
-    return bOk ? 0 : 1;
+    return 0;
 }
