@@ -70,6 +70,8 @@ TEST_F(Timer, CallsBackUntilStoppedAndStartsAgain)
     Sleep(100);
     EXPECT_EQ(lCalls, s_lCalls) << "no call after the stop";
 
+    // A call that came between the last wait and the stop left the event set.
+    ResetEvent(s_hcalled);
     ASSERT_EQ(OS_STS_SUCCESS, ostime.StartTimer(10, CountCall, 3));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(s_hcalled, 30000));
     EXPECT_EQ(3, s_lLastData);
