@@ -8,6 +8,7 @@
 #include "os_coslocale.h"
 #include "os_cosstring.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -50,12 +51,33 @@ void ModulePaths(char (&a_szModule)[OS_PATH_SIZE], char (&a_szFolder)[OS_PATH_SI
     CutLast(a_szFolder);
 }
 
-// One shell folder through the shell folder library, loaded for this query only.
+// The shell folder library, loaded by the first query that succeeds in
+// loading it and kept for the life of the process: loading and freeing it
+// around every query cost several times the query itself. Null while it could
+// not be loaded; the next query tries again.
+HMODULE ShellFolderLibrary()
+{
+    static std::atomic<HMODULE> s_hshfolder{nullptr};
+    HMODULE hshfolder = s_hshfolder.load(std::memory_order_acquire);
+    if (hshfolder) return hshfolder;
+    hshfolder = LoadLibraryA("shfolder.dll");
+    if (!hshfolder) return nullptr;
+    HMODULE hexpected = nullptr;
+    // Two first queries at once: the one that comes second gives its reference back.
+    if (!s_hshfolder.compare_exchange_strong(hexpected, hshfolder, std::memory_order_acq_rel))
+    {
+        FreeLibrary(hshfolder);
+        hshfolder = hexpected;
+    }
+    return hshfolder;
+}
+
+// One shell folder through the shell folder library.
 EOSSTS ShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
 {
     typedef HRESULT(WINAPI * PFNGETFOLDERPATHW)(HWND, int, HANDLE, DWORD, LPWSTR);
     a_szFolder[0] = 0;
-    HMODULE hshfolder = LoadLibraryA("shfolder.dll");
+    HMODULE hshfolder = ShellFolderLibrary();
     if (!hshfolder)
     {
         OSLOG(OS_LOG_WARNING, "LoadLibrary failed...");
@@ -67,7 +89,6 @@ EOSSTS ShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
     wchar_t wszFolder[OS_PATH_SIZE] = L"";
     if (pfn && SUCCEEDED(pfn(nullptr, a_iCsidl, nullptr, 0, wszFolder)))
         COsLocale::CopyUtf8FromUnicode(a_szFolder, OS_PATH_SIZE, wszFolder);
-    FreeLibrary(hshfolder);
     return OS_STS_SUCCESS;
 }
 

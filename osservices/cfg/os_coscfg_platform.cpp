@@ -36,6 +36,14 @@ PlatformCache s_platform;
 std::atomic<bool> s_bFilled{false};
 OsSpinWord s_lCollect = 0;
 
+// What the first collection of the process found (under s_lCollect). None of
+// it changes while the process runs, so a collection after the stop marked
+// the cache unset (the next start, or the next query) takes it from here
+// instead of asking the system again and pinning the thread to every
+// processor in turn; only the memory figures are read anew.
+PlatformCache s_platformKept;
+bool s_bKept = false;
+
 // The real version: RtlGetVersion is not subject to the compatibility shims
 // that make GetVersionEx report an older system to unmanifested programs.
 bool ReadVersion(OSVERSIONINFOEXW* a_posversion)
@@ -146,7 +154,17 @@ void CollectAndPublish(bool a_bAlways)
     if (a_bAlways || !s_bFilled.load(std::memory_order_acquire))
     {
         PlatformCache platform = s_platform;
-        Collect(platform);
+        if (s_bKept)
+        {
+            platform = s_platformKept;
+            ReadMemory(platform);
+        }
+        else
+        {
+            Collect(platform);
+            s_platformKept = platform;
+            s_bKept = true;
+        }
         s_platform = platform;
         s_bFilled.store(true, std::memory_order_release);
     }
@@ -351,4 +369,12 @@ bool IsDebuggerAttached()
 void OsPlatformReset()
 {
     s_bFilled.store(false, std::memory_order_release);
+}
+
+void OsPlatformForget()
+{
+    OsSpinLock(&s_lCollect);
+    s_bKept = false;
+    OsSpinUnlock(&s_lCollect);
+    OsPlatformReset();
 }

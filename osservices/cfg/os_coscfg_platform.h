@@ -1,5 +1,7 @@
 // Platform facts: the operating-system class, a record per processor and the
 // memory figures, collected once per process into a cache and asked for by number.
+// The service stop marks the cache unset, but the facts that do not change are
+// kept for the next start of the same process.
 #pragma once
 
 #include "os_cosbase.h"
@@ -76,5 +78,10 @@ struct OsPlatformClass
 OsPlatformClass OsPlatformClassify(DWORD a_dwPlatformId, DWORD a_dwMajor, DWORD a_dwMinor, BYTE a_byProductType);
 bool OsPlatformIsXpOrLater(int32_t a_lClass, DWORD a_dwPlatformId, DWORD a_dwMajor);
 
-// Marks the cache unset: the next query collects everything again.
+// Marks the cache unset (the service stop). The next query fills it again
+// from the facts the process's first collection found, which do not change
+// while it runs, and reads only the memory figures anew.
 void OsPlatformReset();
+// Marks the cache unset and drops the kept facts: the next query asks the
+// system for everything again, as the first one of the process did.
+void OsPlatformForget();

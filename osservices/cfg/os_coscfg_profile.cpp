@@ -111,6 +111,19 @@ EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
 EOSSTS RefreshSlot(int a_iSlot)
 {
     OsProfileSlot* pslot = s_aoscfgprofile[a_iSlot];
+    // The usual case, a file unchanged since it was loaded, is told from its
+    // attributes in one call, without opening it. Whether the check could have
+    // opened it does not matter then: an unchanged file keeps the cached copy
+    // either way.
+    int64_t llAttributeTime = 0;
+    if (OsProfileReadFileTime(pslot->m_szPath, &llAttributeTime) && llAttributeTime == pslot->m_llWriteTime)
+    {
+        SetLastError(0);
+        return OS_STS_SUCCESS;
+    }
+    // Changed, or the attributes could not be read: the file must open for
+    // reading and writing (so that no other program is writing it just now)
+    // before the copy is replaced.
     HANDLE hfile = OsProfileOpen(pslot->m_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     SetLastError(0);
     if (hfile == INVALID_HANDLE_VALUE) return OS_STS_SUCCESS;   // the cached copy is all there is
@@ -162,15 +175,22 @@ HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DW
     return CreateFileW(wszPath, a_dwAccess, a_dwShare, nullptr, a_dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int64_t OsProfileFileTime(const char* a_szPath)
+bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime)
 {
     wchar_t wszPath[PROFILE_WIDEPATHSIZE];
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!COsLocale::CopyStringFromUtf8(wszPath, PROFILE_WIDEPATHSIZE, a_szPath) ||
         !GetFileAttributesExW(wszPath, GetFileExInfoStandard, &data))
-        return 0;
-    return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                data.ftLastWriteTime.dwLowDateTime);
+        return false;
+    *a_pllWriteTime = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                           data.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+int64_t OsProfileFileTime(const char* a_szPath)
+{
+    int64_t llWriteTime = 0;
+    return OsProfileReadFileTime(a_szPath, &llWriteTime) ? llWriteTime : 0;
 }
 
 int OsProfileFindSlot(const char* a_szFile, char (&a_szPath)[OS_PATH_SIZE])

@@ -3,6 +3,7 @@
 #include "os_cosfile.h"
 #include "os_cosstring.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -85,6 +86,83 @@ bool WriteText(HANDLE a_hfile, const char* a_szText, size_t a_sizetBytes)
     return WriteFile(a_hfile, a_szText, static_cast<DWORD>(a_sizetBytes), &dwWritten, nullptr) &&
            dwWritten == a_sizetBytes;
 }
+
+// Collects the text of a file before it goes to disk, so that the whole file
+// is one write. Given no buffer it only counts the bytes; given one that is
+// too small (the exact size could not be allocated) it writes each time the
+// buffer is full.
+class TextSink
+{
+public:
+    TextSink(HANDLE a_hfile, char* a_pchBuffer, size_t a_sizetCapacity)
+        : m_hfile(a_hfile), m_pchBuffer(a_pchBuffer), m_sizetCapacity(a_sizetCapacity)
+    {
+    }
+
+    void Put(const char* a_pch, size_t a_sizetBytes)
+    {
+        if (!m_pchBuffer)
+        {
+            m_sizetCounted += a_sizetBytes;
+            return;
+        }
+        while (a_sizetBytes && m_bWritten)
+        {
+            size_t sizetTake = m_sizetCapacity - m_sizetUsed;
+            if (sizetTake > a_sizetBytes) sizetTake = a_sizetBytes;
+            memcpy(m_pchBuffer + m_sizetUsed, a_pch, sizetTake);
+            m_sizetUsed += sizetTake;
+            a_pch += sizetTake;
+            a_sizetBytes -= sizetTake;
+            if (m_sizetUsed == m_sizetCapacity) Flush();
+        }
+    }
+
+    bool Flush()
+    {
+        if (m_sizetUsed && m_bWritten) m_bWritten = WriteText(m_hfile, m_pchBuffer, m_sizetUsed);
+        m_sizetUsed = 0;
+        return m_bWritten;
+    }
+
+    size_t Counted() const { return m_sizetCounted; }
+
+private:
+    HANDLE m_hfile;
+    char* m_pchBuffer;
+    size_t m_sizetCapacity;
+    size_t m_sizetUsed = 0;
+    size_t m_sizetCounted = 0;
+    bool m_bWritten = true;
+};
+
+// The lines of a slot as they are written: each followed by CR LF, and an
+// empty line before any other line that follows a key line, and between
+// section headers that follow one another.
+void PutLines(OsProfileSlot* a_pslot, TextSink& a_sink)
+{
+    int iHeaders = 0;
+    bool bBlankPending = false;
+    for (char* psz = OsProfileFirstLine(a_pslot); *psz; psz = OsProfileNextLine(psz))
+    {
+        bool bKey = IsKeyLine(psz);
+        if (psz[0] == '[') ++iHeaders;
+        if (iHeaders > 1)
+        {
+            bKey = false;
+            bBlankPending = true;
+        }
+        if (!bKey && bBlankPending)
+        {
+            iHeaders = psz[0] == '[' ? 1 : 0;
+            bBlankPending = false;
+            a_sink.Put("\r\n", 2);
+        }
+        a_sink.Put(psz, strlen(psz));
+        a_sink.Put("\r\n", 2);
+        bBlankPending = bBlankPending || bKey;
+    }
+}
 }  // namespace
 
 EOSSTS OsProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue)
@@ -126,29 +204,16 @@ EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
         SetLastError(0);
         return OS_STS_FAILURE;
     }
-    // An empty line goes before any other line that follows a key line, and
-    // between section headers that follow one another.
-    int iHeaders = 0;
-    bool bBlankPending = false;
-    bool bWritten = true;
-    for (char* psz = OsProfileFirstLine(a_pslot); *psz && bWritten; psz = OsProfileNextLine(psz))
-    {
-        bool bKey = IsKeyLine(psz);
-        if (psz[0] == '[') ++iHeaders;
-        if (iHeaders > 1)
-        {
-            bKey = false;
-            bBlankPending = true;
-        }
-        if (!bKey && bBlankPending)
-        {
-            iHeaders = psz[0] == '[' ? 1 : 0;
-            bBlankPending = false;
-            bWritten = WriteText(hfile, "\r\n", 2);
-        }
-        bWritten = bWritten && WriteText(hfile, psz, strlen(psz)) && WriteText(hfile, "\r\n", 2);
-        bBlankPending = bBlankPending || bKey;
-    }
+    // The text is counted, built whole and written in one call. Without
+    // memory for all of it, a small buffer on the stack takes it in pieces.
+    TextSink counter(hfile, nullptr, 0);
+    PutLines(a_pslot, counter);
+    char* pchText = counter.Counted() ? static_cast<char*>(malloc(counter.Counted())) : nullptr;
+    char achPiece[4096];
+    TextSink sink(hfile, pchText ? pchText : achPiece, pchText ? counter.Counted() : sizeof(achPiece));
+    PutLines(a_pslot, sink);
+    bool bWritten = sink.Flush();
+    free(pchText);
     CloseHandle(hfile);
     if (!bWritten) return OS_STS_FAILURE;
     a_pslot->m_lDirty = 0;

@@ -3,6 +3,7 @@
 #include "os_cosstring.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace
 {
@@ -53,6 +54,59 @@ void FillFullPath(OsFileInfo* a_posfileinfo)
     if (!a_posfileinfo->m_szSearchFolder[0] || !a_posfileinfo->m_szName[0]) return;
     OsFilePathBuild(a_posfileinfo->m_szFullPath, a_posfileinfo->m_szSearchFolder, a_posfileinfo->m_szName);
 }
+
+bool IsPathSeparator(wchar_t a_wc)
+{
+    return a_wc == L'\\' || a_wc == L'/';
+}
+
+// True when a search for the path and a look at its attributes must agree:
+// the last component is a plain name. Patterns match other names; a path that
+// ends in a separator, ".", "..", a dot or a blank, a drive or a stream
+// (":"), and network paths are answered by the system differently by the two
+// calls (the attributes of "c:\" exist, a search for it finds nothing).
+bool AttributesAgreeWithSearch(const wchar_t* a_wszPath)
+{
+    if (IsPathSeparator(a_wszPath[0]) && IsPathSeparator(a_wszPath[1])) return false;
+    if (wcspbrk(a_wszPath, L"*?<>\"")) return false;
+    const wchar_t* pwszName = a_wszPath;
+    for (const wchar_t* pwc = a_wszPath; *pwc; ++pwc)
+    {
+        if (IsPathSeparator(*pwc)) pwszName = pwc + 1;
+    }
+    size_t sizetName = wcslen(pwszName);
+    if (!sizetName || wcschr(pwszName, L':')) return false;
+    if (pwszName[sizetName - 1] == L'.' || pwszName[sizetName - 1] == L' ') return false;
+    return true;
+}
+
+// The existence of a plain path from its attributes: one call, where a search
+// opens the folder, reads it and closes it again. False when the answer must
+// come from a search after all (the path is no plain one, or the attributes
+// cannot be read for another reason than a missing file or folder).
+bool ExistsByAttributes(const wchar_t* a_wszPath, bool* a_pbExists)
+{
+    if (!AttributesAgreeWithSearch(a_wszPath)) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(a_wszPath, GetFileExInfoStandard, &data))
+    {
+        *a_pbExists = true;
+        return true;
+    }
+    DWORD dwError = GetLastError();
+    *a_pbExists = false;
+    return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+}
+
+// True when a search for the path (a pattern too) finds an entry.
+bool ExistsBySearch(const wchar_t* a_wszPath)
+{
+    WIN32_FIND_DATAW find;
+    HANDLE hfind = FindFirstFileW(a_wszPath, &find);
+    if (hfind == INVALID_HANDLE_VALUE) return false;
+    FindClose(hfind);
+    return true;
+}
 }  // namespace
 
 bool OsFileExists(const char* a_szFilename)
@@ -64,15 +118,10 @@ bool OsFileExists(const char* a_szFilename)
     }
     wchar_t wszPath[OS_PATH_SIZE];
     if (!OsFileToWide(a_szFilename, wszPath) || !wszPath[0]) return false;
-    WIN32_FIND_DATAW find;
-    HANDLE hfind = FindFirstFileW(wszPath, &find);
-    if (hfind == INVALID_HANDLE_VALUE)
-    {
-        SetLastError(0);
-        return false;
-    }
-    FindClose(hfind);
-    return true;
+    bool bExists = false;
+    if (!ExistsByAttributes(wszPath, &bExists)) bExists = ExistsBySearch(wszPath);
+    if (!bExists) SetLastError(0);
+    return bExists;
 }
 
 EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo)

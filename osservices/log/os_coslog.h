@@ -107,7 +107,12 @@ public:
     void CloseRunLock();
 
     OsSpinWord m_lSlotLock;
-    OsSpinWord m_lWriteLock;
+    // The write lock of this process's threads. Its waiters sleep in the
+    // kernel instead of spinning: the holder is mostly inside system calls
+    // (the mutex across processes, the write), and spinning waiters would
+    // take the processor it needs. All zeros is the free lock, so the
+    // zeroed block starts with it free.
+    SRWLOCK m_srwlockWrite;
     volatile LONG m_lLevel;                          // the level value after removals
     uint8_t* m_pbyState;                             // the state byte shown in every line
     uint8_t m_byEcho;                                // echo level-64 calls to standard error

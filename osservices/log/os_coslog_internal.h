@@ -16,3 +16,16 @@ bool OsLogWidePath(const char* a_szPath, wchar_t (&a_wszPath)[OS_PATH_SIZE]);
 // ("<module path> <line> <format>"). The line that says a log path was
 // refused (OsLogEchoRefusedPath) is declared with the facade.
 void OsLogEchoWarning(const char* a_szModulePath, int a_iLine, const char* a_szFormat);
+
+// Holds the logger's write lock for as long as it lives.
+class OsLogWriteLock
+{
+public:
+    explicit OsLogWriteLock(SRWLOCK* a_psrwlock) : m_psrwlock(a_psrwlock) { AcquireSRWLockExclusive(m_psrwlock); }
+    ~OsLogWriteLock() { ReleaseSRWLockExclusive(m_psrwlock); }
+    OsLogWriteLock(const OsLogWriteLock&) = delete;
+    OsLogWriteLock& operator=(const OsLogWriteLock&) = delete;
+
+private:
+    SRWLOCK* m_psrwlock;
+};

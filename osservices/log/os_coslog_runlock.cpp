@@ -67,10 +67,12 @@ void COsLogImpl::OpenRunLock()
         // Created by a process of another user: it can still be waited on.
         if (!hmutex) hmutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, wszName);
     }
-    OsSpinLock(&m_lWriteLock);
-    HANDLE hold = m_hRunLock;
-    m_hRunLock = hmutex;
-    OsSpinUnlock(&m_lWriteLock);
+    HANDLE hold = nullptr;
+    {
+        OsLogWriteLock lock(&m_srwlockWrite);
+        hold = m_hRunLock;
+        m_hRunLock = hmutex;
+    }
     if (hold) CloseHandle(hold);
 }
 

@@ -121,7 +121,7 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
                              va_list a_args)
 {
     HANDLE hfile = a_poslogslot->m_hfile;
-    OsSpinLock(&m_lWriteLock);
+    OsLogWriteLock lock(&m_srwlockWrite);
     SStrCpy(s_achOsLogLine, sizeof(s_achOsLogLine), a_poslogslot->m_szText);
     int32_t lPrefix = static_cast<int32_t>(strlen(s_achOsLogLine));
     int32_t lRoom = OS_LOG_LINEBUFFERSIZE - lPrefix - 2;
@@ -144,7 +144,6 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     WriteFile(hfile, s_achOsLogLine, static_cast<DWORD>(lLength), &a_poslogslot->m_dwWritten, nullptr);
     if (bRunLocked) UnlockRun();
     if (a_bFlush) FlushFileBuffers(hfile);
-    OsSpinUnlock(&m_lWriteLock);
 }
 
 void COsLogImpl::WriteHeaderLine(OsLogSlot* a_poslogslot, int32_t a_lCounter, bool a_bTruncate,

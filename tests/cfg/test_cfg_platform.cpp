@@ -1,5 +1,6 @@
 // Platform facts: the class table, the cache and its accessors.
 #include "os_coscfg_platform.h"
+#include "os_coscfg_services.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,63 @@ TEST(Platform, OneRecordWhenTheAffinityMaskHasOneProcessor)
     GetSystemInfo(&si);
     EXPECT_EQ("records=1 processors=" + std::to_string(si.dwNumberOfProcessors),
               result.m_strOutput.substr(0, result.m_strOutput.find_first_of("\r\n")));
+}
+
+namespace
+{
+int FilledProcessorRecords()
+{
+    int iRecords = 0;
+    for (int i = 0; i < OS_PLATFORM_PROCESSORRECORDS; ++i)
+        if (GetPlatformText(OS_PLATFORM_VENDOR, i)[0]) ++iRecords;
+    return iRecords;
+}
+
+// Narrows the process to its first processor while it lives.
+class FirstProcessorOnly
+{
+public:
+    FirstProcessorOnly() { GetProcessAffinityMask(GetCurrentProcess(), &m_dwpMask, &m_dwpSystem); }
+    ~FirstProcessorOnly() { SetProcessAffinityMask(GetCurrentProcess(), m_dwpMask); }
+    bool Narrow() { return SetProcessAffinityMask(GetCurrentProcess(), 1) != FALSE; }
+
+private:
+    DWORD_PTR m_dwpMask = 0;
+    DWORD_PTR m_dwpSystem = 0;
+};
+}  // namespace
+
+// The facts of the process's first collection outlive the stop: the next start
+// fills the cache from them without asking the system again. A collection
+// makes one processor record per processor of the affinity mask, so records
+// for every processor while the mask holds one show the kept facts; forgetting
+// them makes the next query ask again.
+TEST(Platform, FactsAreKeptAcrossAStopAndTheNextStart)
+{
+    OsPlatformForget();
+    const int iAll = FilledProcessorRecords();
+    if (iAll < 2) GTEST_SKIP() << "one processor: a kept record and a new one look alike";
+    const int32_t lClass = GetPlatformInt(OS_PLATFORM_CLASS, 0);
+
+    ostest::TempFolder temp;
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
+    ostest::EnvScope debug("ORB_DEBUG", nullptr);
+    ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+    FirstProcessorOnly affinity;
+    ASSERT_TRUE(affinity.Narrow());
+    OsServicesSetRegistration("<arguments><uniquename>platform</uniquename><entity>application</entity></arguments>");
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        OsServicesStart(nullptr);
+        EXPECT_EQ(iAll, FilledProcessorRecords()) << "start " << iRun;
+        EXPECT_EQ(lClass, GetPlatformInt(OS_PLATFORM_CLASS, 0));
+        EXPECT_GT(GetPlatformInt64(OS_PLATFORM_PHYSICALTOTAL, 0), 0);
+        OsServicesStop();
+        EXPECT_EQ(iAll, FilledProcessorRecords()) << "after stop " << iRun;
+    }
+    OsServicesSetRegistration(nullptr);
+
+    OsPlatformForget();
+    EXPECT_EQ(1, FilledProcessorRecords()) << "asked again under the narrowed mask";
+    OsPlatformForget();   // later tests see the whole machine again, once the mask is restored
 }

@@ -48,7 +48,7 @@ PlatformAnswer Ask()
 
 TEST(PlatformThreads, ConcurrentFirstQueriesAllGetCompleteAnswers)
 {
-    OsPlatformReset();
+    OsPlatformForget();
     const PlatformAnswer expected = Ask();
     ASSERT_EQ(12u, expected.m_strVendor.size());
     ASSERT_GT(expected.m_lProcessors, 0);
@@ -58,7 +58,9 @@ TEST(PlatformThreads, ConcurrentFirstQueriesAllGetCompleteAnswers)
     int iIncomplete = 0;
     for (int iRound = 0; iRound < ROUNDS; ++iRound)
     {
-        OsPlatformReset();
+        // Forgotten, not only reset: each round collects the facts in full,
+        // which is where a half-published record once showed.
+        OsPlatformForget();
         HANDLE hgo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         std::vector<PlatformAnswer> aanswers(THREADS);
         std::vector<std::thread> athreads;

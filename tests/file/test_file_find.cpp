@@ -98,3 +98,65 @@ TEST(FileFind, NonAsciiNamesComeBackAsUtf8)
     EXPECT_STREQ("\xc3\xbc" "bersicht-\xe6\x97\xa5\xe6\x9c\xac.txt", info.m_szLowerName);
     OsFileFindClose(&info);
 }
+
+// The existence test answers as a search for exactly that path would, for
+// every form of path: plain names are looked at by their attributes, the rest
+// searched, and both must give the search's answer.
+TEST(FileFind, ExistsAnswersAsASearchForThePathWould)
+{
+    ostest::TempFolder temp;
+    ostest::WriteFile(temp.Join("a.txt"), "abc");
+    ostest::WriteFile(temp.Join("noext"), "n");
+    CreateDirectoryA(temp.Join("Sub").c_str(), nullptr);
+    ostest::WriteFile(temp.Join("Sub\\inner.txt"), "i");
+    HANDLE hheld = CreateFileA(temp.Join("held.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hheld);
+
+    const std::string strBase = temp.Path();
+    const struct
+    {
+        std::string m_strPath;
+        bool m_bExists;
+    } acase[] = {
+        {strBase + "\\a.txt", true},
+        {strBase + "/a.txt", true},
+        {strBase + "\\A.TXT", true},
+        {strBase + "\\b.txt", false},
+        {strBase + "\\missing\\a.txt", false},
+        {strBase + "\\a.txt\\below", false},
+        {strBase + "\\Sub", true},
+        {strBase + "\\sub\\INNER.txt", true},
+        {strBase + "\\Sub\\..\\a.txt", true},
+        {strBase + "\\held.txt", true},
+        {strBase + "\\*.txt", true},
+        {strBase + "\\?.txt", true},
+        {strBase + "\\*.none", false},
+        {strBase + "\\Sub\\*", true},
+        {strBase + "\\Sub\\", false},
+        {strBase + "\\Sub\\.", true},
+        {strBase + "\\Sub\\..", true},
+        {strBase + "\\noext.", true},
+        {strBase + "\\a.txt ", true},
+        {strBase + "\\a.txt:stream", false},
+        {strBase + "\\a<b", false},
+        {"C:\\", false},
+    };
+    for (const auto& c : acase)
+    {
+        WIN32_FIND_DATAA find;
+        HANDLE hfind = FindFirstFileA(c.m_strPath.c_str(), &find);
+        bool bSearch = hfind != INVALID_HANDLE_VALUE;
+        if (bSearch) FindClose(hfind);
+        SetLastError(ERROR_ACCESS_DENIED);
+        bool bExists = OsFileExists(c.m_strPath.c_str());
+        EXPECT_EQ(bSearch, bExists) << c.m_strPath;
+        if (!bExists)
+        {
+            EXPECT_EQ(0u, GetLastError()) << c.m_strPath;
+        }
+        // What this system's search answers; the line above is the claim.
+        EXPECT_EQ(c.m_bExists, bSearch) << c.m_strPath << " (the search itself)";
+    }
+    CloseHandle(hheld);
+}

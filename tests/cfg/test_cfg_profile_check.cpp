@@ -1,0 +1,134 @@
+// The profile engine's check for changes on disk and its write-back of whole files.
+#include "os_coscfg_profile.h"
+#include "os_coslocale.h"
+#include "os_testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+class ProfileCheck : public testing::Test
+{
+protected:
+    void SetUp() override { OsProfileReset(); }
+    void TearDown() override { OsProfileReset(); }
+    ostest::TempFolder m_temp;
+};
+
+std::wstring Wide(const std::string& a_strPath)
+{
+    wchar_t wszPath[MAX_PATH];
+    COsLocale::CopyStringFromUtf8(wszPath, MAX_PATH, a_strPath.c_str());
+    return wszPath;
+}
+
+std::string Get(const std::string& a_strFile, const char* a_szSection, const char* a_szKey)
+{
+    char szOut[64] = "junk";
+    EOSSTS sts = OsProfileGet(a_strFile.c_str(), a_szSection, a_szKey, szOut, sizeof(szOut));
+    return sts == OS_STS_SUCCESS ? std::string(szOut) : "<" + std::string(szOut) + ">";
+}
+
+// Rewrites the file and moves its last-write time a second on, so that the
+// change shows whatever the clock's grain.
+void ChangeOnDisk(const std::string& a_strFile, const std::string& a_strBytes)
+{
+    ostest::WriteFile(a_strFile, a_strBytes);
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER uli = {{ft.dwLowDateTime, ft.dwHighDateTime}};
+    uli.QuadPart += 10000000;
+    ft.dwLowDateTime = uli.LowPart;
+    ft.dwHighDateTime = uli.HighPart;
+    HANDLE h = CreateFileW(Wide(a_strFile).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+}
+
+HANDLE Hold(const std::string& a_strFile, DWORD a_dwAccess, DWORD a_dwShare)
+{
+    return CreateFileW(Wide(a_strFile).c_str(), a_dwAccess, a_dwShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+}  // namespace
+
+// A cached file is replaced only when it changed and can be opened for reading
+// and writing; in every other state the cached copy answers, and leaves the
+// last error clear.
+TEST_F(ProfileCheck, TheCachedCopyAnswersUnlessTheFileChangedAndCanBeOpened)
+{
+    struct Case
+    {
+        const char* m_szName;
+        bool m_bChange;
+        std::function<HANDLE(const std::string&)> m_fnHold;   // held while the value is read; may be null
+        const char* m_szExpected;
+    };
+    auto noHold = [](const std::string&) { return INVALID_HANDLE_VALUE; };
+    auto exclusive = [](const std::string& a_str) { return Hold(a_str, GENERIC_READ, 0); };
+    auto writer = [](const std::string& a_str) {
+        return Hold(a_str, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    };
+    auto removed = [](const std::string& a_str) {
+        DeleteFileW(Wide(a_str).c_str());
+        return INVALID_HANDLE_VALUE;
+    };
+    const Case acase[] = {
+        {"unchanged", false, noHold, "1"},
+        {"unchanged, held exclusively", false, exclusive, "1"},
+        {"changed", true, noHold, "2"},
+        {"changed, held exclusively", true, exclusive, "1"},
+        {"changed, open for writing elsewhere", true, writer, "1"},
+        {"removed", false, removed, "1"},
+    };
+    int i = 0;
+    for (const Case& c : acase)
+    {
+        std::string strFile = m_temp.Join("c" + std::to_string(i++) + ".ini");
+        ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
+        ASSERT_EQ("1", Get(strFile, "a", "x")) << c.m_szName;
+        if (c.m_bChange) ChangeOnDisk(strFile, "[a]\r\nx=2\r\n");
+        HANDLE hheld = c.m_fnHold(strFile);
+        SetLastError(ERROR_ACCESS_DENIED);
+        EXPECT_EQ(c.m_szExpected, Get(strFile, "a", "x")) << c.m_szName;
+        if (std::string(c.m_szExpected) == "1")
+        {
+            EXPECT_EQ(0u, GetLastError()) << c.m_szName;
+        }
+        if (hheld != INVALID_HANDLE_VALUE) CloseHandle(hheld);
+    }
+}
+
+// A file of many sections, keys and comments goes back to disk byte for byte,
+// far past any piece a write could be split into.
+TEST_F(ProfileCheck, ALargeFileIsWrittenBackWhole)
+{
+    std::string strIn;
+    std::string strExpected;
+    for (int iSection = 0; iSection < 40; ++iSection)
+    {
+        std::string strHeader = "[section" + std::to_string(iSection) + "]\r\n";
+        strIn += strHeader;
+        strExpected += strHeader;   // the comment before it already ended the section
+        for (int iKey = 0; iKey < 100; ++iKey)
+        {
+            std::string strLine = "key" + std::to_string(iKey) + "=value of key " + std::to_string(iKey) + "\r\n";
+            strIn += strLine;
+            strExpected += strLine;
+        }
+        strIn += ";end of section\r\n\r\n";
+        strExpected += "\r\n;end of section\r\n";
+    }
+    std::string strFile = m_temp.Join("large.ini");
+    ostest::WriteFile(strFile, strIn);
+    ASSERT_GT(strIn.size(), 64u * 1024u);
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "section0", "key0", "value of key 0"));
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
+    EXPECT_TRUE(ostest::ReadFile(strFile) == strExpected) << "size " << ostest::ReadFile(strFile).size() << " expected "
+                                                          << strExpected.size();
+    EXPECT_EQ("value of key 99", Get(strFile, "section39", "key99"));
+}
