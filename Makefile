@@ -2,7 +2,7 @@
 PRESETS := win32 win64
 JOBS ?= 2
 
-.PHONY: all setup build test run bench clean $(addprefix build-,$(PRESETS))
+.PHONY: all setup build test run bench fuzz clean $(addprefix build-,$(PRESETS))
 
 all: build
 
@@ -16,9 +16,11 @@ $(addprefix build-,$(PRESETS)): build-%:
 	cmake --build --preset $* -j $(JOBS)
 
 # Builds both targets and runs the tests of every target whose programs can
-# run on this machine; fails when any suite that ran fails.
+# run on this machine, then builds and runs the checked variant of each such
+# target (undefined-behaviour traps, Wine's heap checks); fails when any suite
+# that ran fails.
 test: build
-	@scripts/run-tests $(PRESETS)
+	@JOBS=$(JOBS) scripts/run-tests $(PRESETS) --build $(addsuffix -checked,$(PRESETS))
 
 # Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe,
 # built for win32 where 32-bit programs run here, else for win64.
@@ -29,6 +31,17 @@ run: setup
 
 bench: setup $(addprefix build-,$(PRESETS))
 	@scripts/run-bench $(PRESETS)
+
+# Feeds FUZZ_COUNT generated hostile inputs to each reader of outside data
+# (FUZZ_FORMATS=xml link ... picks some) in the checked 64-bit build, and
+# prints the inputs tried per format and how fast.
+FUZZ_COUNT ?= 100000
+FUZZ_SEED ?= 0x05ee0d16
+FUZZ_PRESET ?= win64-checked
+fuzz: setup
+	cmake --preset $(FUZZ_PRESET)
+	cmake --build --preset $(FUZZ_PRESET) -j $(JOBS) --target hostile_fuzz
+	@cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./hostile_fuzz.exe $(FUZZ_COUNT) $(FUZZ_SEED) $(FUZZ_FORMATS)
 
 clean:
 	rm -rf build
