@@ -98,19 +98,6 @@ ScopedLog::~ScopedLog()
     EXPECT_EQ(nullptr, g_poslog) << "destruction clears the process logger";
 }
 
-namespace
-{
-std::string Drain(HANDLE a_hread)
-{
-    std::string strText;
-    char achBuffer[4096];
-    DWORD dwRead = 0;
-    while (::ReadFile(a_hread, achBuffer, sizeof(achBuffer), &dwRead, nullptr) && dwRead > 0)
-        strText.append(achBuffer, dwRead);
-    return strText;
-}
-}  // namespace
-
 // Runs a helper with its standard output and standard error captured apart.
 // The helpers write little, so both pipes are read after the child has ended.
 Captured RunCapturing(const std::string& a_strCommandLine)
@@ -140,8 +127,8 @@ Captured RunCapturing(const std::string& a_strCommandLine)
     {
         if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xDEAD);
         GetExitCodeProcess(pi.hProcess, &captured.m_dwExitCode);
-        captured.m_strOut = Drain(ahread[0]);
-        captured.m_strErr = Drain(ahread[1]);
+        captured.m_strOut = ostest::DrainPipe(ahread[0]);
+        captured.m_strErr = ostest::DrainPipe(ahread[1]);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }

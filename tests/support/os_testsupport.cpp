@@ -106,9 +106,6 @@ EnvScope::~EnvScope()
     SetEnvironmentVariableA(m_strName.c_str(), m_bHadOld ? m_strOld.c_str() : nullptr);
 }
 
-namespace
-{
-// Reads everything the child writes until it closes its end of the pipe.
 std::string DrainPipe(HANDLE a_hread)
 {
     std::string strOutput;
@@ -120,7 +117,6 @@ std::string DrainPipe(HANDLE a_hread)
     }
     return strOutput;
 }
-}  // namespace
 
 ProcessResult RunProcess(const std::string& a_strCommandLine, const std::string* a_pEnvironment, DWORD a_dwTimeoutMs)
 {

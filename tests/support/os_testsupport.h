@@ -53,6 +53,9 @@ private:
     bool m_bHadOld;
 };
 
+// Reads everything a child writes until it closes its end of the pipe.
+std::string DrainPipe(HANDLE a_hread);
+
 struct ProcessResult
 {
     DWORD m_dwExitCode = 0xFFFFFFFF;
