@@ -113,6 +113,9 @@ public:
     // take the processor it needs. All zeros is the free lock, so the
     // zeroed block starts with it free.
     SRWLOCK m_srwlockWrite;
+    // Held while one thread checks the log's folder or applies ORB_DEBUGDIR;
+    // the others wait for it rather than lose their lines.
+    SRWLOCK m_srwlockCheck;
     volatile LONG m_lLevel;                          // the level value after removals
     uint8_t* m_pbyState;                             // the state byte shown in every line
     uint8_t m_byEcho;                                // echo level-64 calls to standard error

@@ -84,18 +84,21 @@ bool COsLogImpl::InsideWriter() const
 }
 
 // Done until it first succeeds: lines are dropped while the log's folder does
-// not exist. The disabled switch keeps other threads out during the check.
+// not exist. One thread checks at a time and the others wait for its answer:
+// switching the log off during the check dropped every line other threads
+// wrote meanwhile, a whole thread's lines when the checking one was
+// preempted.
 bool COsLogImpl::VerifyDirectory()
 {
     if (m_byDirectoryVerified) return true;
-    if (InterlockedCompareExchange(&m_lDisabled, 1, 0) != 0) return false;
+    OsLogWriteLock lock(&m_srwlockCheck);
+    if (m_byDirectoryVerified) return true;
     char szDirectory[OS_PATH_SIZE];
     SStrCpy(szDirectory, sizeof(szDirectory), m_szPath);
     char* pszSlash = strrchr(szDirectory, '\\');
     if (pszSlash) *pszSlash = 0;
     else szDirectory[0] = 0;
     bool bExists = szDirectory[0] && DirectoryExists(szDirectory);
-    m_lDisabled = 0;
     if (bExists) m_byDirectoryVerified = 1;
     return bExists;
 }
@@ -105,8 +108,10 @@ bool COsLogImpl::VerifyDirectory()
 // when that name cannot be used (the log is then off).
 bool COsLogImpl::ApplyDebugDir()
 {
+    if (m_lDebugDirDue == 0) return true;
+    // Other threads wait until the new path is in place (see VerifyDirectory).
+    OsLogWriteLock lock(&m_srwlockCheck);
     if (InterlockedExchange(&m_lDebugDirDue, 0) == 0) return true;
-    InterlockedExchange(&m_lDisabled, 1);
     char szDirectory[OS_PATH_SIZE];
     GetEnv("ORB_DEBUGDIR", "", sizeof(szDirectory), szDirectory);
     char szPath[2 * OS_PATH_SIZE] = "";
@@ -119,7 +124,6 @@ bool COsLogImpl::ApplyDebugDir()
         OsTimeStamp(&timerecord, szStamp, sizeof(szStamp));
         SStrPrintf(szPath, sizeof(szPath), "%s\\%s.log", szDirectory, szStamp);
     }
-    InterlockedExchange(&m_lDisabled, 0);
     return !szPath[0] || TakePath(szPath, false);
 }
 

@@ -27,8 +27,10 @@ std::string PathOfLength(const std::string& a_strBase, size_t a_sizetLength, boo
         if (a_bCreateFolders) CreateDirectoryA(strPath.c_str(), nullptr);
     }
     size_t sizetName = a_sizetLength - strPath.size() - 1;
-    std::string strName(sizetName - 4, 'f');
-    return strPath + "\\" + strName + ".log";
+    strPath += '\\';
+    strPath.append(sizetName - 4, 'f');
+    strPath += ".log";
+    return strPath;
 }
 
 size_t CountLines(const std::string& a_strText, const std::string& a_strPart)
