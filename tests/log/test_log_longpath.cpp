@@ -23,7 +23,8 @@ std::string PathOfLength(const std::string& a_strBase, size_t a_sizetLength, boo
     char chFolder = 'a';
     while (strPath.size() + 1 + 100 + 1 + 12 <= a_sizetLength)
     {
-        strPath += "\\" + std::string(100, chFolder++);
+        strPath += '\\';
+        strPath.append(100, chFolder++);
         if (a_bCreateFolders) CreateDirectoryA(strPath.c_str(), nullptr);
     }
     size_t sizetName = a_sizetLength - strPath.size() - 1;
