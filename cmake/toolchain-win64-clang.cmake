@@ -37,11 +37,4 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${OS_MINGW_GCC_DIR}")
 # libstdc++ calls winpthread: both are named on the link line, in that order.
 set(CMAKE_USER_MAKE_RULES_OVERRIDE_CXX ${CMAKE_CURRENT_LIST_DIR}/clang-mingw-libraries.cmake)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${OS_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-# Every program and test runs under Wine through our runner.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-sysroot.cmake)
