@@ -31,6 +31,14 @@ TEST(DyingShared, ABlockOfAKilledProcessStaysUsableAndItsFileLockGoesWithIt)
         EXPECT_STREQ("survivor", pch);
         EXPECT_EQ(OS_STS_FILELOCKED, osmem.OsMemLockFile(pch, OS_HERE)) << "the dead process's lock went with it";
         EXPECT_EQ(OS_STS_SUCCESS, osmem.OsMemFlush(pch));
+        if (strHow == "link")
+        {
+            // Its creator is dead: while this process still holds the block,
+            // a new open by name fails cleanly (the link names a process
+            // that is gone), it neither waits nor maps other memory.
+            EXPECT_EQ(nullptr, osmem.OsMemSharedAlloc(OS_SHAREDALLOC_OPEN, strFile.c_str(), 0, 0, -1,
+                                                      OS_SHAREDLOCK_NONE, 0, OS_HERE));
+        }
         osmem.OsMemFree(pch, OS_HERE, OS_LOG_MEMORYVIRTUAL, true);
 
         char* pchAgain = static_cast<char*>(osmem.OsMemSharedAlloc(OS_SHAREDALLOC_OPEN, strFile.c_str(), 0, 0, -1,
