@@ -34,8 +34,8 @@ TEST(DyingShared, ABlockOfAKilledProcessStaysUsableAndItsFileLockGoesWithIt)
         if (strHow == "link")
         {
             // Its creator is dead: while this process still holds the block,
-            // a new open by name fails cleanly (the link names a process
-            // that is gone), it neither waits nor maps other memory.
+            // a new open by name fails cleanly: it neither waits nor maps
+            // other memory.
             EXPECT_EQ(nullptr, osmem.OsMemSharedAlloc(OS_SHAREDALLOC_OPEN, strFile.c_str(), 0, 0, -1,
                                                       OS_SHAREDLOCK_NONE, 0, OS_HERE));
         }
