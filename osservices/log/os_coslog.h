@@ -160,7 +160,7 @@ private:
     bool ApplyDebugDir();
     bool TakePath(const char* a_szPath, bool a_bNormalize);
     bool InsideWriter() const;
-    bool LockRun();
+    bool LockRun(bool* a_pbTakenOver);
     void UnlockRun();
     bool OpenFile(OsLogSlot* a_poslogslot);
     void CreateDirectories(OsLogSlot* a_poslogslot);

@@ -29,3 +29,8 @@ public:
 private:
     SRWLOCK* m_psrwlock;
 };
+
+// After the file's lock across processes was taken over from a process that
+// ended holding it: ends the line that process left unfinished, if any, so
+// that the next line starts on a line of its own (os_coslog_runlock.cpp).
+void OsLogEndUnfinishedLine(HANDLE a_hfile);

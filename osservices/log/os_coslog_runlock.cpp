@@ -9,7 +9,8 @@
 // readers too, so a program reading the log would fail on the locked bytes,
 // and Wine refuses a range beyond the end of the file (an empty log). A
 // process that dies holding the mutex leaves it abandoned, and the next
-// waiter takes it over.
+// waiter takes it over; a line the dead process had only begun to write is
+// ended there, so that the next line starts a line of its own.
 #include "os_coslog_internal.h"
 
 #include <cstdint>
@@ -83,13 +84,34 @@ void COsLogImpl::CloseRunLock()
 }
 
 // Under the write lock. True when the caller holds the lock and must release
-// it; an abandoned lock is taken over. Without a lock (it could not be made)
-// lines are still written.
-bool COsLogImpl::LockRun()
+// it; an abandoned lock is taken over, and *a_pbTakenOver tells so. Without a
+// lock (it could not be made) lines are still written.
+bool COsLogImpl::LockRun(bool* a_pbTakenOver)
 {
+    *a_pbTakenOver = false;
     if (!m_hRunLock) return false;
     DWORD dwWait = WaitForSingleObject(m_hRunLock, OS_LOG_RUNLOCKWAITMS);
+    *a_pbTakenOver = dwWait == WAIT_ABANDONED;
     return dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+}
+
+// Under the lock, after taking it over from a process that ended while it
+// held it: that process may have stopped in the middle of its line (a long
+// write is cut where the process was killed). A file that does not end with a
+// line end gets one, so that the dead process loses its unfinished line and
+// nobody else's is glued to it.
+void OsLogEndUnfinishedLine(HANDLE a_hfile)
+{
+    LARGE_INTEGER liBack = {};
+    liBack.QuadPart = -1;
+    char chLast = 0;
+    DWORD dwRead = 0;
+    if (!SetFilePointerEx(a_hfile, liBack, nullptr, FILE_END)) return;   // an empty file
+    if (!ReadFile(a_hfile, &chLast, 1, &dwRead, nullptr) || dwRead != 1 || chLast == '\n') return;
+    LARGE_INTEGER liZero = {};
+    SetFilePointerEx(a_hfile, liZero, nullptr, FILE_END);
+    DWORD dwWritten = 0;
+    WriteFile(a_hfile, "\r\n", 2, &dwWritten, nullptr);
 }
 
 void COsLogImpl::UnlockRun()

@@ -132,12 +132,17 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
 
     // Other processes append to the same file: from the move to the end until
     // the bytes are written, the file's lock across processes is held too.
-    bool bRunLocked = LockRun();
+    bool bTakenOver = false;
+    bool bRunLocked = LockRun(&bTakenOver);
     LARGE_INTEGER liZero = {};
     if (a_bTruncate)
     {
         SetFilePointerEx(hfile, liZero, nullptr, FILE_BEGIN);
         SetEndOfFile(hfile);
+    }
+    else if (bTakenOver)
+    {
+        OsLogEndUnfinishedLine(hfile);
     }
     SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
     a_poslogslot->m_dwWritten = 0;

@@ -45,8 +45,9 @@ const uint32_t OS_SYNC_GROUPSIZE = 2128;     // bytes of OsSyncGroup
 const int32_t OS_SYNC_WAITHANDLES = 10;      // room of one wait's handle list
 
 // How long an operation waits for a group's lock before it gives up with 4.
-// A live holder keeps it for a copy of the block; only a process that ended
-// while holding it keeps it longer.
+// A live holder keeps it for a copy of the block; a holder that ended is
+// taken over (os_cossync_group.cpp), so only a word written by a peer that
+// records no holder, or a holder stopped in a debugger, lasts this long.
 const DWORD OS_SYNC_LOCKWAITMS = 5000;
 
 // The block a group's members share, mapped from a file of the group's name
@@ -61,7 +62,7 @@ const DWORD OS_SYNC_LOCKWAITMS = 5000;
 struct OsSyncGroup
 {
     uint64_t m_u64Size;                                 // 2128, written by the first process to map it
-    OsSpinWord m_lLock;                                 // guards every read and write of the slots
+    OsSpinWord m_lLock;                                 // guards the slots: 0 free, else the holder's thread id
     uint32_t m_au32Handle[OS_SYNC_GROUPSLOTS];          // 0 marks a free slot
     char m_aszName[OS_SYNC_GROUPSLOTS][OS_PATH_SIZE];   // terminated, in slot order
     uint32_t m_u32Reserved;                             // zero

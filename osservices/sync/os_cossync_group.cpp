@@ -9,12 +9,55 @@
 
 #include <cstring>
 
+namespace
+{
+// Whether the thread whose identifier a lock word holds has ended. Only a
+// thread that is certainly gone counts: no object of that identifier (its
+// process ended and nobody holds a handle to it), or an object that is
+// signalled (ended, kept only by a handle such as its parent's). A thread we
+// may not open is taken to run.
+bool HolderEnded(LONG a_lHolder)
+{
+    DWORD dwError = GetLastError();
+    bool bEnded = false;
+    HANDLE hthread = OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(a_lHolder));
+    if (!hthread)
+    {
+        bEnded = GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    else
+    {
+        bEnded = WaitForSingleObject(hthread, 0) == WAIT_OBJECT_0;
+        CloseHandle(hthread);
+    }
+    SetLastError(dwError);
+    return bEnded;
+}
+}  // namespace
+
+// The word holds the identifier of the thread that holds the lock (0 when
+// free), not just 1: a process killed while holding it would otherwise leave
+// the whole group locked for good. A waiter that finds the holder ended takes
+// the lock over with one exchange, so that of several waiters one wins. The
+// slots are written so that a member stops at any point leaving them usable
+// (a slot's handle value last on joining, first on leaving). A word of 1,
+// written by a peer that records no holder, can only be waited out.
 bool OsSyncGroupLock(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
 {
+    const LONG lOwn = static_cast<LONG>(GetCurrentThreadId());
     ULONGLONG ullStart = GetTickCount64();
     for (uint32_t u32Attempt = 0;; ++u32Attempt)
     {
-        if (OsSpinTryLock(&a_possyncgroup->m_lLock) == OS_STS_SUCCESS) return true;
+        LONG lHolder = InterlockedCompareExchange(&a_possyncgroup->m_lLock, lOwn, 0);
+        if (lHolder == 0) return true;
+        // Asking the system about the holder costs more than a yield: only now and then.
+        if (lHolder != 1 && lHolder != lOwn && (u32Attempt & 63) == 63 && HolderEnded(lHolder) &&
+            InterlockedCompareExchange(&a_possyncgroup->m_lLock, lOwn, lHolder) == lHolder)
+        {
+            OSLOG(OS_LOG_WARNING, "sync>>> taking over the OsSyncGroup lock of an ended thread...<%s> %ld", a_szGroup,
+                  static_cast<long>(lHolder));
+            return true;
+        }
         if (GetTickCount64() - ullStart >= OS_SYNC_LOCKWAITMS) break;
         // Hand the processor to the holder; after a while stop burning it.
         Sleep(u32Attempt < 1000 ? 0 : 1);
@@ -25,7 +68,9 @@ bool OsSyncGroupLock(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
 
 void OsSyncGroupUnlock(OsSyncGroup* a_possyncgroup)
 {
-    OsSpinUnlock(&a_possyncgroup->m_lLock);
+    // A plain store, as every peer releases: a peer that exchanges 1 into the
+    // word while it spins must not keep it held once the holder lets go.
+    InterlockedExchange(&a_possyncgroup->m_lLock, 0);
 }
 
 bool OsSyncGroupPath(char (&a_szPath)[OS_PATH_SIZE], const char* a_szGroup)

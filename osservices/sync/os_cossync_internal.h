@@ -28,9 +28,11 @@ inline uint32_t OsSyncHandleValue(HANDLE a_handle)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_handle));
 }
 
-// Takes the group's lock, giving up after OS_SYNC_LOCKWAITMS: a process that
-// ended while holding it would otherwise stop every member of the group for
-// good. Logs the give-up with the group's name.
+// Takes the group's lock. The word records the holding thread, and a waiter
+// takes over the lock of a thread that ended (its process was killed while
+// it held the lock). A holder it cannot identify is waited out for
+// OS_SYNC_LOCKWAITMS, then it gives up. Logs a take-over and a give-up with
+// the group's name.
 bool OsSyncGroupLock(OsSyncGroup* a_possyncgroup, const char* a_szGroup);
 void OsSyncGroupUnlock(OsSyncGroup* a_possyncgroup);
 

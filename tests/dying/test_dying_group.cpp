@@ -1,0 +1,88 @@
+// A process killed while it is a member of a group, holding its slot, or
+// holding the group's lock as well: the others go on joining, waiting and
+// leaving, the dead member's slot is reclaimed, and the lock is not held for good.
+#include "test_dying.h"
+
+#include "os_coscfg.h"
+#include "os_coscfg_services.h"
+#include "os_cossync.h"
+
+#include <memory>
+#include <vector>
+
+using dyingtest::DyingChild;
+using dyingtest::Unique;
+
+namespace
+{
+// Services started with the shared folders redirected into a fresh folder;
+// the children inherit the redirection and find the same group files.
+class DyingGroup : public testing::Test
+{
+protected:
+    ostest::TempFolder m_temp;
+    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
+    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
+    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    ostest::EnvScope m_company{"ORB_COMPANYNAMESHORT", nullptr};
+    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
+    ostest::EnvScope m_force{"ORB_FORCESETACCESS", nullptr};
+
+    void SetUp() override
+    {
+        OsServicesSetRegistration("<uniquename>dyingtest</uniquename><entity>application</entity>");
+        OsServicesStart(nullptr);
+        ASSERT_NE(nullptr, g_poscfg);
+    }
+    void TearDown() override
+    {
+        OsServicesStop();
+        OsServicesSetRegistration(nullptr);
+    }
+};
+}  // namespace
+
+TEST_F(DyingGroup, AMemberKilledInsideTheGroupLeavesItUsableAndItsSlotIsReclaimed)
+{
+    for (const std::string strMoment : {"slot", "lock"})
+    {
+        SCOPED_TRACE(strMoment);
+        const std::string strGroup = Unique("group." + strMoment);
+        const std::string strTheirs = Unique("theirs." + strMoment);
+        auto OurName = [&](int i) { return Unique("ours." + strMoment + "." + std::to_string(i)); };
+        // Our first member keeps the group's file while the child comes and dies.
+        std::vector<std::unique_ptr<COsSync>> aposours;
+        aposours.emplace_back(new COsSync);
+        ASSERT_EQ(OS_STS_SUCCESS, aposours[0]->EventCreate(OurName(0).c_str(), strGroup.c_str()));
+        const OsSyncGroup& block = *aposours[0]->m_possyncimpl->pod.m_possyncgroupShared;
+
+        DyingChild child("group " + strTheirs + " " + strGroup + " " + strMoment);
+        ASSERT_TRUE(child.StartAndWaitUntilHeld()) << "exit " << child.ExitCode();
+        EXPECT_EQ(strTheirs, block.m_aszName[1]);
+        child.Kill();
+
+        // Others join until the block is full; the dead member's slot is the last one taken.
+        for (int i = 1; i < OS_SYNC_GROUPSLOTS; ++i)
+        {
+            aposours.emplace_back(new COsSync);
+            ASSERT_EQ(OS_STS_SUCCESS, aposours[i]->EventCreate(OurName(i).c_str(), strGroup.c_str())) << i;
+        }
+        EXPECT_EQ(1, aposours.back()->m_possyncimpl->pod.m_lSlot);
+        EXPECT_EQ(OurName(OS_SYNC_GROUPSLOTS - 1), block.m_aszName[1]);
+
+        // A wait over the group names the member that was set.
+        ASSERT_EQ(OS_STS_SUCCESS, aposours[3]->EventSet());
+        char szName[MAX_PATH] = "";
+        EXPECT_EQ(OS_STS_SUCCESS, aposours[0]->EventWait(dyingtest::s_dwLongMs, szName, sizeof(szName)));
+        EXPECT_EQ(OurName(3), szName);
+
+        // Leaving frees a slot for the next member.
+        int32_t lLeft = aposours[5]->m_possyncimpl->pod.m_lSlot;
+        aposours[5].reset();
+        EXPECT_EQ(0u, block.m_au32Handle[lLeft]);
+        COsSync osnext;
+        ASSERT_EQ(OS_STS_SUCCESS, osnext.EventCreate(Unique("next." + strMoment).c_str(), strGroup.c_str()));
+        EXPECT_EQ(lLeft, osnext.m_possyncimpl->pod.m_lSlot);
+        EXPECT_EQ(0, block.m_lLock) << "the lock is free between operations";
+    }
+}
