@@ -148,9 +148,9 @@ COsMemImpl::Block COsMemImpl::ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslog
 // The size the system reports for a new global block: it may round the block
 // up, and the entry holds what the block really is. A fixed global block is a
 // block of the process heap (GlobalAlloc wraps HeapAlloc on that heap), so
-// HeapSize gives the very size GlobalSize would, without GlobalSize's handle
-// checks, which cost more than the rest of the table work of an allocation.
-// A movable block is a handle, which only GlobalSize can measure.
+// HeapSize gives the very size GlobalSize would, without the handle checks
+// GlobalSize adds on top of it, which show on every allocation. A movable
+// block is a handle, which only GlobalSize can measure.
 SIZE_T COsMemImpl::GlobalBlockSize(void* a_pvMem, UINT a_uFlags, SIZE_T a_sizetRequest)
 {
     SIZE_T sizetBlock = (a_uFlags & GMEM_MOVEABLE) ? GlobalSize(a_pvMem) : HeapSize(GetProcessHeap(), 0, a_pvMem);
