@@ -265,8 +265,9 @@ private:
     Block ObtainVirtual(uint32_t a_u32Size);
     Block ObtainMalloc(uint32_t a_u32Size);
     Block ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslogflag);
+    static SIZE_T GlobalBlockSize(void* a_pvMem, UINT a_uFlags, SIZE_T a_sizetRequest);
     void HandOver(const Block& a_block, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
-                  const char* a_szName);
+                  const char* a_szName, bool a_bTrace);
     static void CopyReleaseFields(const OsMemItem& a_osmemitem, OsMemItem* a_posmemitemCopy);
     bool ReleaseGuarded(const OsMemItem& a_osmemitem, void* a_pvMem, const char* a_szModule, int a_iLine,
                         bool* a_pbValidateAfter);
@@ -287,6 +288,8 @@ private:
     int32_t FindSlot(const void* a_pvMem) const;
     OsMemItem* AddItem(const void* a_pvMem);
     OsMemItem* RemoveItem(const void* a_pvMem, OsMemItem* a_posmemitem);
+    // Clears the entry of a slot, in use or not, and takes it out of the index.
+    OsMemItem* RemoveSlot(int32_t a_lSlot);
     OsMemItem* FindName(const char* a_szName, bool a_bPart, uintptr_t* a_puptrCursor);
     OsMemItem* ReplaceAddress(const void* a_pvMem, OsMemItem* a_posmemitem, uintptr_t* a_puptrCursor);
 };

@@ -1,5 +1,6 @@
 // COsMemImpl::OsMemAlloc: obtains a block from the chosen source, enters it in
 // the tracking table, counts it and traces it at the caller's position.
+#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ void* COsMemImpl::OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_i
     ++pod.m_lAllocCount;
     ++pod.m_lCurrentCount;
 
-    bool bHeapCheck = OsMemHeapCheckingOn();
+    int32_t lLogLevel = OsMemLogLevel();
+    bool bHeapCheck = (lLogLevel & OS_LOGMODE_HEAPCHECK) != 0;
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate before allocation failed...", a_szModule, a_iLine, false);
 
     Block block = ObtainBlock(a_u32Size, a_eoslogflag);
@@ -29,7 +31,7 @@ void* COsMemImpl::OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_i
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate after allocation failed...", a_szModule, a_iLine, false);
 
     const char* szName = a_szName ? a_szName : "";
-    if (OsLogDebugOn())
+    if (lLogLevel != 0)
     {
         EOSMEMTYPE eosmemtype = block.m_posmemitem ? block.m_posmemitem->m_eosmemtype : OS_MEMTYPE_UNDEFINED;
         OsLogPrint(a_szModule, a_iLine, a_eoslogflag & 65535,
@@ -39,7 +41,7 @@ void* COsMemImpl::OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_i
                    static_cast<int>(pod.m_u32CurrentBytes), static_cast<int>(pod.m_u32PeakBytes), szName);
     }
 
-    if (a_eoslogflag & OS_MEMFLAG_FOREIGN) HandOver(block, a_szModule, a_iLine, a_eoslogflag, szName);
+    if (a_eoslogflag & OS_MEMFLAG_FOREIGN) HandOver(block, a_szModule, a_iLine, a_eoslogflag, szName, lLogLevel != 0);
 
     if (!block.m_pvMem)
     {
@@ -87,7 +89,7 @@ COsMemImpl::Block COsMemImpl::ObtainFromCallback(uint32_t a_u32Size)
     block.m_pvMem = pod.m_pfnalloc(a_u32Size);
     if (!block.m_pvMem) return block;
     block.m_u32Size = a_u32Size;
-    block.m_posmemitem = Manage(block.m_pvMem, nullptr, nullptr, OS_MEMTRACKER_ADD);
+    block.m_posmemitem = AddItem(block.m_pvMem);
     if (block.m_posmemitem)
         OsMemFillItem(block.m_posmemitem, OS_MEMTYPE_DSM, a_u32Size);
     else
@@ -105,7 +107,7 @@ COsMemImpl::Block COsMemImpl::ObtainVirtual(uint32_t a_u32Size)
     MEMORY_BASIC_INFORMATION mbi = {};
     SIZE_T sizetRegion = VirtualQuery(block.m_pvMem, &mbi, sizeof(mbi)) ? mbi.RegionSize : sizetRequest;
     block.m_u32Size = OsMemClampSize(sizetRegion);
-    block.m_posmemitem = Manage(block.m_pvMem, nullptr, nullptr, OS_MEMTRACKER_ADD);
+    block.m_posmemitem = AddItem(block.m_pvMem);
     if (block.m_posmemitem)
         OsMemFillItem(block.m_posmemitem, OS_MEMTYPE_VIRTUAL, block.m_u32Size);
     else
@@ -119,7 +121,7 @@ COsMemImpl::Block COsMemImpl::ObtainMalloc(uint32_t a_u32Size)
     block.m_u32Size = a_u32Size + OS_MEM_SLACK;
     block.m_pvMem = calloc(block.m_u32Size, 1);
     // Entered even when calloc gave nothing, so that this failure also says "failed to allocate".
-    block.m_posmemitem = Manage(block.m_pvMem, nullptr, nullptr, OS_MEMTRACKER_ADD);
+    block.m_posmemitem = AddItem(block.m_pvMem);
     if (block.m_posmemitem)
         OsMemFillItem(block.m_posmemitem, OS_MEMTYPE_MALLOC, block.m_u32Size);
     else
@@ -134,10 +136,8 @@ COsMemImpl::Block COsMemImpl::ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslog
     UINT uFlags = GMEM_ZEROINIT | ((a_eoslogflag & OS_MEMFLAG_MOVEABLE) ? GMEM_MOVEABLE : GMEM_FIXED);
     block.m_pvMem = GlobalAlloc(uFlags, sizetRequest);
     if (!block.m_pvMem) return block;
-    // The system may round the block up; the entry holds what it really is.
-    SIZE_T sizetBlock = GlobalSize(block.m_pvMem);
-    block.m_u32Size = OsMemClampSize(sizetBlock ? sizetBlock : sizetRequest);
-    block.m_posmemitem = Manage(block.m_pvMem, nullptr, nullptr, OS_MEMTRACKER_ADD);
+    block.m_u32Size = OsMemClampSize(GlobalBlockSize(block.m_pvMem, uFlags, sizetRequest));
+    block.m_posmemitem = AddItem(block.m_pvMem);
     if (block.m_posmemitem)
         OsMemFillItem(block.m_posmemitem, OS_MEMTYPE_GLOBALALLOC, block.m_u32Size);
     else
@@ -145,15 +145,28 @@ COsMemImpl::Block COsMemImpl::ObtainGlobal(uint32_t a_u32Size, uint32_t a_eoslog
     return block;
 }
 
+// The size the system reports for a new global block: it may round the block
+// up, and the entry holds what the block really is. A fixed global block is a
+// block of the process heap (GlobalAlloc wraps HeapAlloc on that heap), so
+// HeapSize gives the very size GlobalSize would, without the handle checks
+// GlobalSize adds on top of it, which show on every allocation. A movable
+// block is a handle, which only GlobalSize can measure.
+SIZE_T COsMemImpl::GlobalBlockSize(void* a_pvMem, UINT a_uFlags, SIZE_T a_sizetRequest)
+{
+    SIZE_T sizetBlock = (a_uFlags & GMEM_MOVEABLE) ? GlobalSize(a_pvMem) : HeapSize(GetProcessHeap(), 0, a_pvMem);
+    // Neither call fails on a block just obtained; should one, the request is what the block holds at least.
+    return (sizetBlock == 0 || sizetBlock == static_cast<SIZE_T>(-1)) ? a_sizetRequest : sizetBlock;
+}
+
 void COsMemImpl::HandOver(const Block& a_block, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
-                          const char* a_szName)
+                          const char* a_szName, bool a_bTrace)
 {
     // The block now belongs to the party it is handed to: count it as released
     // and forget it, so that the manager never releases it.
     ++pod.m_lFreeCount;
     --pod.m_lCurrentCount;
     if (a_block.m_pvMem) pod.m_u32CurrentBytes -= a_block.m_u32Size;
-    if (OsLogDebugOn())
+    if (a_bTrace)
     {
         EOSMEMTYPE eosmemtype = a_block.m_posmemitem ? a_block.m_posmemitem->m_eosmemtype : OS_MEMTYPE_UNDEFINED;
         OsLogPrint(a_szModule, a_iLine, a_eoslogflag & 65535,
@@ -162,5 +175,5 @@ void COsMemImpl::HandOver(const Block& a_block, const char* a_szModule, int a_iL
                    pod.m_lAllocCount, pod.m_lFreeCount, pod.m_lCurrentCount,
                    static_cast<int>(pod.m_u32CurrentBytes), static_cast<int>(pod.m_u32PeakBytes), a_szName);
     }
-    if (a_block.m_posmemitem) Manage(nullptr, nullptr, a_block.m_posmemitem, OS_MEMTRACKER_REMOVE);
+    if (a_block.m_posmemitem) RemoveItem(nullptr, a_block.m_posmemitem);
 }

@@ -1,5 +1,6 @@
 // COsMemImpl::OsMemFree and OsMemFreeHandle: releasing tracked blocks and
 // handles that came from elsewhere.
+#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 #include <cstdlib>
@@ -22,8 +23,8 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     }
 
     COsMemLockScope lock(&pod.m_lLock, a_bLock);
-    OsMemItem* posmemitem = Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_FINDADDRESS);
-    if (!posmemitem)
+    int32_t lSlot = FindSlot(a_pvMem);
+    if (lSlot < 0)
     {
         // Untracked or already released: releasing it could corrupt a heap.
         OSLOG(OS_LOG_WARNING, "mem>>> Can't find managed item...%p", a_pvMem);
@@ -31,13 +32,17 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
         return;
     }
 
-    bool bHeapCheck = OsMemHeapCheckingOn();
+    OsMemItem* posmemitem = &pod.m_aosmemitem[lSlot];
+    posmemitem->m_pvMem = a_pvMem;   // as every lookup of the table records it
+
+    int32_t lLogLevel = OsMemLogLevel();
+    bool bHeapCheck = (lLogLevel & OS_LOGMODE_HEAPCHECK) != 0;
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate before free failed...", a_szModule, a_iLine, false);
 
     ++pod.m_lFreeCount;
     --pod.m_lCurrentCount;
     pod.m_u32CurrentBytes -= posmemitem->m_sizetSize;
-    if (OsLogDebugOn())
+    if (lLogLevel != 0)
     {
         OsLogPrint(a_szModule, a_iLine, a_eoslogflag & 4095,
                    "mem>>> %c-%s AD:%p   SZ:%-9d  AC:%-6d  FC:%-6d  CC:%-6d  CB:%-9d  PB:%-9d  FN:%s",
@@ -50,7 +55,7 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     // The entry is free from here on; its copy says how to release the block.
     OsMemItem osmemitem;
     CopyReleaseFields(*posmemitem, &osmemitem);
-    Manage(nullptr, nullptr, posmemitem, OS_MEMTRACKER_REMOVE);
+    RemoveSlot(lSlot);
 
     bool bValidateAfter = true;
     if (!bForeign && !ReleaseGuarded(osmemitem, a_pvMem, a_szModule, a_iLine, &bValidateAfter))

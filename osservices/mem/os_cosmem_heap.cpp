@@ -3,10 +3,17 @@
 #include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
+int32_t OsMemLogLevel()
+{
+    // One read of the pointer: a concurrent stop may clear it between two.
+    COsLog* poslog = g_poslog;
+    return poslog ? poslog->GetDebug() : 0;
+}
+
 bool OsMemHeapCheckingOn()
 {
     // Heap checking follows bit 512 of the log's level value.
-    return g_poslog && (g_poslog->GetDebug() & OS_LOGMODE_HEAPCHECK) != 0;
+    return (OsMemLogLevel() & OS_LOGMODE_HEAPCHECK) != 0;
 }
 
 int32_t COsMemImpl::ValidateHeaps(const char* a_szFailure, const char* a_szModule, int a_iLine, bool a_bStopAtFirst)

@@ -20,17 +20,36 @@
 // Logged by every facade operation that finds no implementation.
 #define OSMEM_NOIMPL "mem>>> m_posmemimpl is null..."
 
-// Takes the manager's spin lock for one scope when asked to.
+// Takes the manager's spin lock for one scope when asked to. Every allocation
+// and release passes through here twice, so the uncontended path stays inline:
+// one exchange of 0 for 1 takes a free lock, and only a busy one goes to
+// OsSpinLock, which yields between its attempts. Releasing stores 0 with
+// release ordering: the holder is the only writer then, and a second locked
+// exchange would cost as much as the whole table update it publishes.
+inline void OsMemSpinAcquire(OsSpinWord* a_plWord)
+{
+    if (InterlockedExchange(a_plWord, 1) != 0) OsSpinLock(a_plWord);
+}
+
+inline void OsMemSpinRelease(OsSpinWord* a_plWord)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __atomic_store_n(a_plWord, 0, __ATOMIC_RELEASE);
+#else
+    OsSpinUnlock(a_plWord);
+#endif
+}
+
 class COsMemLockScope
 {
 public:
     COsMemLockScope(OsSpinWord* a_plWord, bool a_bTake) : m_plWord(a_bTake ? a_plWord : nullptr)
     {
-        if (m_plWord) OsSpinLock(m_plWord);
+        if (m_plWord) OsMemSpinAcquire(m_plWord);
     }
     ~COsMemLockScope()
     {
-        if (m_plWord) OsSpinUnlock(m_plWord);
+        if (m_plWord) OsMemSpinRelease(m_plWord);
     }
     COsMemLockScope(const COsMemLockScope&) = delete;
     COsMemLockScope& operator=(const COsMemLockScope&) = delete;
@@ -49,6 +68,11 @@ uint32_t OsMemClampSize(SIZE_T a_sizetBytes);
 
 // Describes an ordinary block (not mapped, no name) of the given kind and size.
 void OsMemFillItem(OsMemItem* a_posmemitem, EOSMEMTYPE a_eosmemtype, uint32_t a_u32Size);
+
+// The log's level value; 0 without a logger. Allocation and release read it
+// once per call: non-zero means debug is on and their trace lines are due,
+// bit 512 (OS_LOGMODE_HEAPCHECK) that they validate the heaps around the call.
+int32_t OsMemLogLevel();
 
 // True while heap checking is on (bit 512 of the log's level value).
 bool OsMemHeapCheckingOn();

@@ -75,16 +75,21 @@ OsMemItem* COsMemImpl::RemoveItem(const void* a_pvMem, OsMemItem* a_posmemitem)
         OSLOG(OS_LOG_WARNING, "mem>>> Failed to find address...");
         return nullptr;
     }
+    return RemoveSlot(lSlot);
+}
+
+OsMemItem* COsMemImpl::RemoveSlot(int32_t a_lSlot)
+{
     // A free entry given by the caller has nothing in the index to take out.
-    if (pod.m_apvSlot[lSlot]) m_slotindex.Leave(lSlot, pod.m_apvSlot);
+    if (pod.m_apvSlot[a_lSlot]) m_slotindex.Leave(a_lSlot, pod.m_apvSlot);
     // The other fields stay as they were until the entry is reused.
-    OsMemItem& osmemitem = pod.m_aosmemitem[lSlot];
+    OsMemItem& osmemitem = pod.m_aosmemitem[a_lSlot];
     osmemitem.m_eosmemtype = OS_MEMTYPE_UNDEFINED;
     osmemitem.m_pvMem = nullptr;
     osmemitem.m_sizetSize = 0;
     osmemitem.m_sizetView = 0;
     osmemitem.m_szName[0] = 0;
-    pod.m_apvSlot[lSlot] = nullptr;
+    pod.m_apvSlot[a_lSlot] = nullptr;
     return &osmemitem;
 }
 
