@@ -3,6 +3,7 @@
 #include "hostile.h"
 
 #include "os_coscfg.h"
+#include "os_coscfg_env.h"
 #include "os_coscfg_profile.h"
 #include "os_coscfg_registration.h"
 #include "os_coscfg_services.h"
@@ -451,6 +452,12 @@ void StartAndStop(Context& a_context, const char* a_szRegistration, const std::s
         {
             SetEnvironmentVariableA("ORB_OSSERVICESARGUMENTS", a_strArguments.c_str());
         }
+        // The start reads the variables into its arguments buffer; the same
+        // reads here fill buffers that end at a guard page.
+        GetEnv("ORB_OSSERVICESARGUMENTS", nullptr, OS_SERVICES_ARGUMENTSSIZE,
+               a_context.m_output.Tail(OS_SERVICES_ARGUMENTSSIZE));
+        GetEnv("ORB_OSSERVICESARGUMENTSUNICODE", nullptr, OS_SERVICES_ARGUMENTSSIZE,
+               a_context.m_output.Tail(OS_SERVICES_ARGUMENTSSIZE), true);
         // The start makes its own memory manager: the context's steps aside meanwhile.
         COsMem* posmemContext = g_posmem;
         g_posmem = nullptr;
