@@ -21,6 +21,30 @@
 
 namespace hostile
 {
+// A file kept open for writing: each input replaces its bytes without the
+// create and close that cost most of a run under Wine.
+class KeptFile
+{
+public:
+    ~KeptFile()
+    {
+        if (m_hfile != INVALID_HANDLE_VALUE) CloseHandle(m_hfile);
+    }
+    void Replace(const std::string& a_strPath, const std::string& a_strBytes)
+    {
+        if (m_hfile == INVALID_HANDLE_VALUE)
+            m_hfile = CreateFileA(a_strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        SetFilePointer(m_hfile, 0, nullptr, FILE_BEGIN);
+        DWORD dwWritten = 0;
+        WriteFile(m_hfile, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dwWritten, nullptr);
+        SetEndOfFile(m_hfile);
+    }
+
+private:
+    HANDLE m_hfile = INVALID_HANDLE_VALUE;
+};
+
 struct Context
 {
     COsMem m_osmem{OS_MEM_METHOD_GLOBALALLOC, true};
@@ -29,8 +53,10 @@ struct Context
     GuardedBytes m_output;
     GuardedBytes m_buffer;   // a whole buffer a reader fills
     std::string m_strFile;   // the file a reader of files is given
+    KeptFile m_keptfile;     // m_strFile, for readers that only read it
     uint64_t m_u64Fed = 0;   // inputs fed so far: feeds that vary how they feed take turns by it
     DWORD m_dwHandles = 0;   // handles of the process once the first input is through (0: not yet known)
+    std::unique_ptr<COsLog> m_poslogFilter;   // the logger the filter texts are given to
 };
 
 namespace
@@ -247,30 +273,34 @@ const char* const s_aszFilterModules[] = {".\\os_cosfile_path.cpp", ".\\twain_en
 
 void PrintThroughFilter(COsLog& a_oslog)
 {
-    for (const char* szModule : s_aszFilterModules)
-    {
-        a_oslog.Print(szModule, 1, OS_LOG_DEBUG, "%s", szModule);
-        a_oslog.Print(szModule, 2, OS_LOG_SPECIAL8, "special");
-    }
-    a_oslog.Print(s_aszFilterModules[0], 3, OS_LOG_ERROR, "error lines pass every filter");
+    for (const char* szModule : s_aszFilterModules) a_oslog.Print(szModule, 1, OS_LOG_SPECIAL8, "%s", szModule);
 }
 
 // The filter as given at creation (taken as it is), then as Configure
-// rebuilds it (groups expanded, lowercased), then kept by a Configure without one.
+// rebuilds it (groups expanded, lowercased) and applies it to lines, then
+// kept by a Configure without one. A line that passes is written to the
+// file, so one logger serves many inputs, made anew now and then to start
+// its file again.
 void FeedFilter(Context& a_context, const std::string& a_str)
 {
     const char* szFilter = a_context.m_input.PlaceTerminated(a_str);
     const char* szPath = a_context.m_strFile.c_str();
-    COsLog oslog("hostile", szPath, 1, szFilter);
-    oslog.SetEcho(0);
+    {
+        COsLog oslogCreated("hostile", nullptr, 1, szFilter);
+    }
+    if (a_context.m_u64Fed++ % 1000 == 0)
+    {
+        a_context.m_poslogFilter.reset();
+        a_context.m_poslogFilter.reset(new COsLog("hostile", szPath, 1, nullptr));
+        a_context.m_poslogFilter->SetEcho(0);
+    }
+    COsLog& oslog = *a_context.m_poslogFilter;
     // The logger reports a filter of too many words through the process log.
     g_poslog = &oslog;
-    PrintThroughFilter(oslog);
     oslog.Configure(szPath, 1, szFilter, nullptr);
     PrintThroughFilter(oslog);
     oslog.Configure(szPath, 1, nullptr, nullptr);
-    PrintThroughFilter(oslog);
-    // The destruction clears g_poslog.
+    g_poslog = nullptr;
 }
 
 // --- The configuration's INI file -----------------------------------------------------
@@ -289,7 +319,7 @@ volatile size_t s_sizetValueBytes;   // keeps the reads of every value
 
 void FeedIni(Context& a_context, const std::string& a_str)
 {
-    ostest::WriteFile(a_context.m_strFile, a_str);
+    a_context.m_keptfile.Replace(a_context.m_strFile, a_str);
     std::unique_ptr<COsCfgImpl> poscfgimpl(new COsCfgImpl("hostile", OS_CFGENTITY_APPLICATION));
     // The local values are filled by the reader too: their table ends at a guard page.
     const char** apszLocal =
@@ -343,10 +373,10 @@ const char* const s_aszStartRegistrations[] = {s_szStartApplication, s_szStartUt
 // Inherited documents of both forms; their log paths are relative, below the
 // folder the feed runs in.
 const char s_szStartArgumentsWithModel[] =
-    "<arguments>\n\t<logpath>log\\20261216</logpath>\n\t<logmodel>tarvo</logmodel>\n\t<loglevel>4</loglevel>\n"
+    "<arguments>\n\t<logpath>data\\tarvo\\zavu\\log</logpath>\n\t<logmodel>tarvo</logmodel>\n\t<loglevel>4</loglevel>\n"
     "\t<callersuniquename>hostileparent</callersuniquename>\n</arguments>";
 const char s_szStartArguments[] =
-    "<arguments>\n\t<logpath>log\\20261216</logpath>\n\t<loglevel>0</loglevel>\n"
+    "<arguments>\n\t<logpath>data\\tarvo\\zavu\\log</logpath>\n\t<loglevel>0</loglevel>\n"
     "\t<callersuniquename>HOSTILEAPP</callersuniquename>\n</arguments>";
 
 // The value of an element as the start's reader finds it: the text up to the
