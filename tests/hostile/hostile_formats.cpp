@@ -544,13 +544,13 @@ std::vector<Format> MakeFormats()
                        "<>/_()\"",
                        "<version>",
                        FeedStartRegistration,
-                       40});
+                       200});
     aformat.push_back({"start_arguments",
                        {s_szStartArgumentsWithModel, s_szStartArguments},
                        "<>/\\\n\t",
                        "<logpath>",
                        FeedStartArguments,
-                       40});
+                       200});
     return aformat;
 }
 
