@@ -111,6 +111,33 @@ TEST(HostileFound, TheUtf16ArgumentsVariableIsReadWithinItsBuffer)
     SetEnvironmentVariableW(L"ORB_OSSERVICESARGUMENTSUNICODE", nullptr);
 }
 
+// A utility makes its log folder of the inherited log path and its unique
+// name. An empty log path made that "\\name": a folder and a log file at the
+// root of the current drive (under Wine, possibly the host's root).
+TEST(HostileFound, AnEmptyInheritedLogPathGivesAUtilityNoLogFile)
+{
+    ostest::TempFolder temp;
+    char szFolder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof(szFolder), szFolder);
+    SetCurrentDirectoryA(temp.Path().c_str());
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
+    ostest::EnvScope isisis("ORB_ISISIS", nullptr);
+    ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS",
+                               "<arguments>\n\t<logpath></logpath>\n\t<loglevel>0</loglevel>\n\t"
+                               "<callersuniquename>hostileparent</callersuniquename>\n</arguments>");
+    OsServicesSetRegistration("<uniquename>hostileroot</uniquename><entity>utility</entity>");
+    OsServicesStart(nullptr);
+    std::string strLogFile = OsServicesGetStartInfo().m_szLogFile;
+    OsServicesStop();
+    OsServicesSetRegistration(nullptr);
+    SetCurrentDirectoryA(szFolder);
+    std::string strAtTheRoot = temp.Path().substr(0, 2) + "\\hostileroot";
+    bool bAtTheRoot = ostest::PathExists(strAtTheRoot);
+    ostest::RemoveTree(strAtTheRoot);
+    EXPECT_EQ("", strLogFile);
+    EXPECT_FALSE(bAtTheRoot);
+}
+
 std::string FormatName(const testing::TestParamInfo<size_t>& a_info)
 {
     return hostile::Formats()[a_info.param].m_szName;
