@@ -45,8 +45,41 @@ private:
     HANDLE m_hfile = INVALID_HANDLE_VALUE;
 };
 
+// Removes what a folder holds through the UTF-16 calls: hostile names need
+// not survive the narrow ones.
+void RemoveContentsWide(const std::wstring& a_wstrFolder)
+{
+    WIN32_FIND_DATAW find;
+    HANDLE hfind = FindFirstFileW((a_wstrFolder + L"\\*").c_str(), &find);
+    if (hfind == INVALID_HANDLE_VALUE) return;
+    do
+    {
+        std::wstring wstrName = find.cFileName;
+        if (wstrName == L"." || wstrName == L"..") continue;
+        std::wstring wstrChild = a_wstrFolder + L"\\" + wstrName;
+        if (find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            RemoveContentsWide(wstrChild);
+            RemoveDirectoryW(wstrChild.c_str());
+        }
+        else
+        {
+            SetFileAttributesW(wstrChild.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(wstrChild.c_str());
+        }
+    } while (FindNextFileW(hfind, &find));
+    FindClose(hfind);
+}
+
 struct Context
 {
+    ~Context()
+    {
+        // The start makes folders of hostile names in the temporary folder.
+        m_poslogFilter.reset();
+        RemoveContentsWide(std::wstring(m_temp.Path().begin(), m_temp.Path().end()));
+    }
+
     COsMem m_osmem{OS_MEM_METHOD_GLOBALALLOC, true};
     ostest::TempFolder m_temp;
     GuardedBytes m_input;
