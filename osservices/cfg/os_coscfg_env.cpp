@@ -43,9 +43,10 @@ EOSSTS ReadUtf8(const char* a_szEnvName, size_t a_sizetBytes, char* a_szValue, s
         return OS_STS_NOMEMORY;
     }
     if (dwLength == 0) return OS_STS_SUCCESS;
-    // The conversion keeps one unit of its capacity in reserve: a capacity of
-    // one more than the buffer lets the value use the whole buffer.
-    if (!COsLocale::CopyUtf8FromUnicode(a_szValue, static_cast<int32_t>(a_sizetBytes + 1), wszValue.get()))
+    // The UTF-8 form may need more bytes than the value has units: the
+    // conversion gets exactly the buffer's room (it uses all of it, terminator
+    // included) and fails rather than write past it.
+    if (!COsLocale::CopyUtf8FromUnicode(a_szValue, static_cast<int32_t>(a_sizetBytes), wszValue.get()))
     {
         // The UTF-8 form is longer than the buffer: a failure, not a missing variable.
         *a_psizetNeeded = static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wszValue.get(), -1, nullptr, 0, nullptr, nullptr));

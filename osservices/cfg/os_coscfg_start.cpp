@@ -112,7 +112,9 @@ void TakeUtilityLogFile(const char* a_szFamily)
     char szModel[OS_PATH_SIZE] = "";
     OsCfgReadLogElement(s_szArguments, "logmodel", szModel, sizeof(szModel));
     char szLogPath[2 * OS_PATH_SIZE];
-    if (!OsCfgReadLogElement(s_szArguments, "logpath", szLogPath, sizeof(szLogPath))) return;
+    // An empty log path counts as none, like "0" and "NULL": joined with the
+    // unique name it would name a folder at the root of the current drive.
+    if (!OsCfgReadLogElement(s_szArguments, "logpath", szLogPath, sizeof(szLogPath)) || !szLogPath[0]) return;
     const char* szUnique = s_osstartinfo.m_szUniqueName;
     const char* szSuffix = a_szFamily[0] ? a_szFamily : szModel;
     char szFolder[2 * OS_PATH_SIZE];
