@@ -208,6 +208,9 @@ private:
     void ClearAtoms();
     void ClearStack();
     void ForgetReplaced();
+    // Unload; a_bClearRecords false leaves the atoms' record pointers (but the
+    // first, whose array is released) for a list about to be released.
+    void DropDocument(bool a_bClearRecords);
     bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t a_lInUse);
     bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength);
     void Abort();

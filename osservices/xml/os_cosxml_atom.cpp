@@ -16,9 +16,10 @@ bool COsXmlImpl::GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int
     uint64_t u64Bytes = static_cast<uint64_t>(llCapacity + 1) * sizeof(OsXmlAtom);
     if (llCapacity >= INT32_MAX || u64Bytes > UINT32_MAX) return false;
 
+    // The block comes zero-filled, so the room behind the copied atoms is
+    // already empty: clearing it again would write the whole block once more.
     OsXmlAtom* posxmlatom = static_cast<OsXmlAtom*>(OsXmlAlloc(static_cast<size_t>(u64Bytes), OS_HERE, OS_LOG_MEMORY));
     if (!posxmlatom) return false;
-    memset(posxmlatom, 0, static_cast<size_t>(u64Bytes));
     if (*a_pposxmlatom)
     {
         if (a_lInUse > 0) memcpy(posxmlatom, *a_pposxmlatom, static_cast<size_t>(a_lInUse) * sizeof(OsXmlAtom));

@@ -29,7 +29,10 @@ COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner)
 
 COsXmlImpl::~COsXmlImpl()
 {
-    Unload();
+    // An unload that leaves the atoms' record pointers as they are: the list
+    // is released right below, and clearing it first would only write over a
+    // block as large as the last document's atoms.
+    DropDocument(false);
     ReleaseDispatch();
     OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
     pod.m_szText = nullptr;
@@ -53,11 +56,24 @@ void COsXmlImpl::ReleaseDispatch()
 
 void COsXmlImpl::Unload()
 {
+    DropDocument(true);
+}
+
+void COsXmlImpl::DropDocument(bool a_bClearRecords)
+{
     if (pod.m_posxmlatom)
     {
         // The dispatcher's records form one array whose address the first atom holds.
         OsXmlFree(pod.m_posxmlatom[0].pCallbacks, OS_HERE, OS_LOG_MEMORYVIRTUAL);
-        for (int32_t l = 0; l <= pod.m_lAllocatedAtoms; ++l) pod.m_posxmlatom[l].pCallbacks = nullptr;
+        pod.m_posxmlatom[0].pCallbacks = nullptr;
+        // Records are attached only to atoms navigation can reach: the atoms in
+        // use, or the first atom of a document without elements. The room
+        // behind them holds none, and is left untouched (in a list grown for a
+        // large document most of it may never have been written at all).
+        if (a_bClearRecords)
+        {
+            for (int32_t l = 1; l <= pod.m_lAtomsInUse; ++l) pod.m_posxmlatom[l].pCallbacks = nullptr;
+        }
     }
     ForgetReplaced();
     // The copy is kept but marked as too small, so the next load replaces it.

@@ -57,11 +57,9 @@ private:
 
 int32_t COsXmlParser::Find(int32_t a_lFrom, char a_ch) const
 {
-    for (int32_t l = a_lFrom; l < m_lLength; ++l)
-    {
-        if (m_szText[l] == a_ch) return l;
-    }
-    return -1;
+    if (a_lFrom >= m_lLength) return -1;
+    const void* pv = memchr(m_szText + a_lFrom, a_ch, static_cast<size_t>(m_lLength - a_lFrom));
+    return pv ? static_cast<int32_t>(static_cast<const char*>(pv) - m_szText) : -1;
 }
 
 bool COsXmlParser::Parse()
@@ -80,8 +78,8 @@ bool COsXmlParser::Parse()
         // Text outside markup is not an atom; it is located as an element's data.
         if (m_szText[lPos] != '<')
         {
-            ++lPos;
-            continue;
+            lPos = Find(lPos, '<');
+            if (lPos < 0) break;
         }
         bool bOk;
         switch (At(lPos + 1))
