@@ -1,4 +1,4 @@
-// Status translation, spin lock and object-creation traces shared by all modules.
+// Status translation, lower-casing, spin lock and object-creation traces shared by all modules.
 #include "os_cosbase.h"
 
 EOSSTS OsStatusFromSystemError(DWORD a_dwError)
@@ -15,6 +15,14 @@ EOSSTS OsStatusFromSystemError(DWORD a_dwError)
         case ERROR_FILE_EXISTS: return OS_STS_EXISTS;
         default: return OS_STS_FAILURE;
     }
+}
+
+void OsLowerCaseWide(wchar_t* a_wszText, DWORD a_dwLength)
+{
+    // A zero length is an error for LCMapStringW; there is nothing to do.
+    if (!a_wszText || a_dwLength == 0) return;
+    int iLength = static_cast<int>(a_dwLength);
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, a_wszText, iLength, a_wszText, iLength);
 }
 
 void OsSpinLock(OsSpinWord* a_plWord)

@@ -33,6 +33,12 @@ enum EOSSTS : int32_t
 // denied, cannot create, sharing violation, already exists; 1 for the rest.
 EOSSTS OsStatusFromSystemError(DWORD a_dwError);
 
+// Lower-cases a_dwLength UTF-16 units in place with the system's case table
+// (file-system casing, as CharLowerBuffW). Through kernel32, so that the
+// library imports nothing from user32: loading user32 starts the window and
+// font machinery, which costs a console program more than its whole work.
+void OsLowerCaseWide(wchar_t* a_wszText, DWORD a_dwLength);
+
 // ---------------------------------------------------------------------------
 // Log levels (the level of one log call).
 // ---------------------------------------------------------------------------

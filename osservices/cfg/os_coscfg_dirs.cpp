@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 
 namespace
 {
@@ -42,7 +43,7 @@ void ModulePaths(char (&a_szModule)[OS_PATH_SIZE], char (&a_szFolder)[OS_PATH_SI
     wchar_t wszModule[OS_PATH_SIZE] = L"";
     GetModuleFileNameW(GetApplicationModule(), wszModule, OS_PATH_SIZE);
     wszModule[OS_PATH_SIZE - 1] = 0;
-    CharLowerBuffW(wszModule, static_cast<DWORD>(wcslen(wszModule)));
+    OsLowerCaseWide(wszModule, static_cast<DWORD>(wcslen(wszModule)));
     char szModule[OS_PATH_SIZE] = "";
     COsLocale::CopyUtf8FromUnicode(szModule, sizeof(szModule), wszModule);
     if (OsFilePathAbsolute(a_szModule, OS_PATH_SIZE, szModule) != OS_STS_SUCCESS)
@@ -73,7 +74,7 @@ HMODULE ShellFolderLibrary()
 }
 
 // One shell folder through the shell folder library.
-EOSSTS ShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
+EOSSTS ShellFolderFromLibrary(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
 {
     typedef HRESULT(WINAPI * PFNGETFOLDERPATHW)(HWND, int, HANDLE, DWORD, LPWSTR);
     a_szFolder[0] = 0;
@@ -92,12 +93,97 @@ EOSSTS ShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
     return OS_STS_SUCCESS;
 }
 
+// A full path in a plain form: "X:\..." or "\\server\...", no variable
+// left unexpanded, no trailing backslash.
+bool IsPlainFullPath(const wchar_t* a_wszPath)
+{
+    size_t sizetLength = wcslen(a_wszPath);
+    if (sizetLength < 3 || wcschr(a_wszPath, L'%') || a_wszPath[sizetLength - 1] == L'\\') return false;
+    bool bDrive = ((a_wszPath[0] | 0x20) >= L'a' && (a_wszPath[0] | 0x20) <= L'z') && a_wszPath[1] == L':' &&
+                  a_wszPath[2] == L'\\';
+    bool bShare = a_wszPath[0] == L'\\' && a_wszPath[1] == L'\\';
+    return bDrive || bShare;
+}
+
+// One text value below HKEY_LOCAL_MACHINE, with its terminator; false when
+// it is missing, not text, or does not fit.
+bool MachineText(const wchar_t* a_wszKey, const wchar_t* a_wszValue, wchar_t (&a_wszText)[OS_PATH_SIZE])
+{
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, a_wszKey, 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS) return false;
+    DWORD dwType = 0;
+    DWORD dwBytes = sizeof(a_wszText) - sizeof(wchar_t);   // room for the terminator the value may lack
+    LONG lResult = RegQueryValueExW(hkey, a_wszValue, nullptr, &dwType, reinterpret_cast<BYTE*>(a_wszText), &dwBytes);
+    RegCloseKey(hkey);
+    if (lResult != ERROR_SUCCESS || (dwType != REG_EXPAND_SZ && dwType != REG_SZ)) return false;
+    a_wszText[dwBytes / sizeof(wchar_t)] = 0;
+    return true;
+}
+
+// The folders behind the two variables the shell writes its common folders
+// with. The shell takes them from the machine's profile list, not from the
+// process environment (which a parent may have changed), so they are read
+// from there too; the list's own values are written with %SystemDrive%.
+bool ProfileFolder(const wchar_t* a_wszVariable, wchar_t (&a_wszFolder)[OS_PATH_SIZE])
+{
+    const wchar_t* wszValue = _wcsicmp(a_wszVariable, L"%ProgramData%") == 0 ? L"ProgramData"
+                              : _wcsicmp(a_wszVariable, L"%PUBLIC%") == 0    ? L"Public"
+                                                                              : nullptr;
+    wchar_t wszText[OS_PATH_SIZE];
+    if (!wszValue || !MachineText(L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", wszValue, wszText))
+        return false;
+    DWORD dwLength = ExpandEnvironmentStringsW(wszText, a_wszFolder, OS_PATH_SIZE);
+    return dwLength > 0 && dwLength <= static_cast<DWORD>(OS_PATH_SIZE) && IsPlainFullPath(a_wszFolder);
+}
+
+// One common shell folder from the shell's own record of it: the machine's
+// "User Shell Folders" key holds each common folder, redirections included,
+// as "%ProgramData%", "%PUBLIC%\Desktop" or a plain path, and the shell
+// answers a query from it. Reading it here keeps the shell library (shell32,
+// and with it user32 and gdi32, whose start-up costs a console program more
+// than its whole run) out of the process. False, with nothing written, for
+// anything else (a missing value, another variable, a path that does not come
+// out plain and full): the caller then asks the shell library.
+bool ShellFolderFromRecord(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
+{
+    const wchar_t* wszValue = a_iCsidl == CSIDL_COMMONAPPDATA_ID    ? L"Common AppData"
+                              : a_iCsidl == CSIDL_COMMONDESKTOP_ID ? L"Common Desktop"
+                                                                    : nullptr;
+    wchar_t wszRecord[OS_PATH_SIZE];
+    if (!wszValue ||
+        !MachineText(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", wszValue, wszRecord))
+        return false;
+    wchar_t wszFolder[OS_PATH_SIZE] = L"";
+    if (wszRecord[0] == L'%')
+    {
+        // "%NAME%" and an optional rest that starts with a backslash.
+        wchar_t* pwszEnd = wcschr(wszRecord + 1, L'%');
+        if (!pwszEnd) return false;
+        wchar_t wszRest[OS_PATH_SIZE];
+        wcscpy(wszRest, pwszEnd + 1);
+        pwszEnd[1] = 0;
+        if ((wszRest[0] && wszRest[0] != L'\\') || !ProfileFolder(wszRecord, wszFolder)) return false;
+        if (wcslen(wszFolder) + wcslen(wszRest) >= static_cast<size_t>(OS_PATH_SIZE)) return false;
+        wcscat(wszFolder, wszRest);
+    }
+    else
+    {
+        wcscpy(wszFolder, wszRecord);
+    }
+    if (!IsPlainFullPath(wszFolder)) return false;
+    char szFolder[OS_PATH_SIZE] = "";
+    COsLocale::CopyUtf8FromUnicode(szFolder, sizeof(szFolder), wszFolder);
+    if (!szFolder[0]) return false;
+    SStrCpy(a_szFolder, OS_PATH_SIZE, szFolder);
+    return true;
+}
+
 // A: ORB_SHGETFOLDERPATH when set, else the common application-data folder.
 EOSSTS CommonDataFolder(char (&a_szFolder)[OS_PATH_SIZE], bool* a_pbFromShell)
 {
     GetEnv("ORB_SHGETFOLDERPATH", "", OS_PATH_SIZE, a_szFolder);
     *a_pbFromShell = a_szFolder[0] == 0;
-    return *a_pbFromShell ? ShellFolder(CSIDL_COMMONAPPDATA_ID, a_szFolder) : OS_STS_SUCCESS;
+    return *a_pbFromShell ? OsCfgShellFolder(CSIDL_COMMONAPPDATA_ID, a_szFolder) : OS_STS_SUCCESS;
 }
 
 // H: the common data folder, moved under the override root when there is one,
@@ -214,6 +300,12 @@ bool IsRoot(const char* a_szPath)
 }
 }  // namespace
 
+EOSSTS OsCfgShellFolder(int a_iCsidl, char (&a_szFolder)[OS_PATH_SIZE])
+{
+    if (ShellFolderFromRecord(a_iCsidl, a_szFolder)) return OS_STS_SUCCESS;
+    return ShellFolderFromLibrary(a_iCsidl, a_szFolder);
+}
+
 bool OsCfgMayForceAccess(const char* a_szHome, const char* a_szCommonData)
 {
     char szHome[OS_PATH_SIZE];
@@ -293,7 +385,7 @@ EOSSTS COsCfgImpl::ResolveDirectories()
     OsTimeStamp(&now, m_szLogTimeStamp, OS_PATH_SIZE);
 
     char szDesktop[OS_PATH_SIZE];
-    if (ShellFolder(CSIDL_COMMONDESKTOP_ID, szDesktop) != OS_STS_SUCCESS) return OS_STS_FAILURE;
+    if (OsCfgShellFolder(CSIDL_COMMONDESKTOP_ID, szDesktop) != OS_STS_SUCCESS) return OS_STS_FAILURE;
     OsFilePathCopy(m_szDesktopDirectory, OS_PATH_SIZE, szDesktop);
 
     FillTree(szModule, szFolder, szHome, szFamily);
@@ -414,7 +506,7 @@ void COsCfgImpl::CreateTree(const char* a_szHome)
         // common application-data folder or anything above it, whatever H
         // came out as (a short name that was empty, or a redirected folder).
         char szCommonData[OS_PATH_SIZE];
-        ShellFolder(CSIDL_COMMONAPPDATA_ID, szCommonData);
+        OsCfgShellFolder(CSIDL_COMMONAPPDATA_ID, szCommonData);
         if (OsCfgMayForceAccess(a_szHome, szCommonData))
             OsFileGrantAccess(a_szHome, OS_FILEACCESS_READWRITE);
         else

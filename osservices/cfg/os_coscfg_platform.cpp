@@ -19,13 +19,18 @@ struct PlatformCache
     char m_szName[OS_PATH_SIZE];
     char m_szVersion[OS_PATH_SIZE];
     int32_t m_lProcessors;   // as the system reports them
-    int32_t m_lRecords;      // processor records filled
     int32_t m_lMachineWordSize;
-    OsProcessorRecord m_aosrecord[OS_PLATFORM_PROCESSORRECORDS];
     uint32_t m_u32MemoryLoad;
     uint64_t m_u64PhysicalTotal, m_u64PhysicalAvailable;
     uint64_t m_u64PageFileTotal, m_u64PageFileAvailable;
     uint64_t m_u64VirtualTotal, m_u64VirtualAvailable;
+};
+
+// The processor records, filled in the order of the process's affinity mask.
+struct ProcessorTable
+{
+    int32_t m_lRecords;   // processor records filled
+    OsProcessorRecord m_aosrecord[OS_PLATFORM_PROCESSORRECORDS];
 };
 
 // The facts every caller reads. A collection fills a record of its own and
@@ -43,6 +48,16 @@ OsSpinWord s_lCollect = 0;
 // processor in turn; only the memory figures are read anew.
 PlatformCache s_platformKept;
 bool s_bKept = false;
+
+// The processor records are collected apart, by the first query that needs
+// one, not by the start: filling them pins the thread to every processor in
+// turn, and on a busy machine each pin waits until that processor is free,
+// which costs a start more than all its other work. Published and kept like
+// the facts above (s_bProcessorsFilled is cleared with s_bFilled).
+ProcessorTable s_processors;
+std::atomic<bool> s_bProcessorsFilled{false};
+ProcessorTable s_processorsKept;
+bool s_bProcessorsKept = false;
 
 // The real version: RtlGetVersion is not subject to the compatibility shims
 // that make GetVersionEx report an older system to unmanifested programs.
@@ -89,10 +104,10 @@ int32_t MachineWordSize(int32_t a_lProcessWordSize)
     return a_lProcessWordSize;
 }
 
-void ReadProcessorSpeeds(PlatformCache& a_platform)
+void ReadProcessorSpeeds(ProcessorTable& a_table, int32_t a_lProcessors)
 {
     // Records past the filled ones stay all zeros.
-    int32_t lCount = a_platform.m_lProcessors < a_platform.m_lRecords ? a_platform.m_lProcessors : a_platform.m_lRecords;
+    int32_t lCount = a_lProcessors < a_table.m_lRecords ? a_lProcessors : a_table.m_lRecords;
     for (int32_t l = 0; l < lCount; ++l)
     {
         char szKey[OS_PATH_SIZE];
@@ -100,14 +115,14 @@ void ReadProcessorSpeeds(PlatformCache& a_platform)
         HKEY hkey = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szKey, 0, KEY_READ, &hkey) != ERROR_SUCCESS)
         {
-            a_platform.m_aosrecord[l].m_lSpeed = -1;
+            a_table.m_aosrecord[l].m_lSpeed = -1;
             continue;
         }
         DWORD dwMhz = 0;
         DWORD dwBytes = sizeof(dwMhz);
         if (RegQueryValueExA(hkey, "~MHz", nullptr, nullptr, reinterpret_cast<BYTE*>(&dwMhz), &dwBytes) == ERROR_SUCCESS)
         {
-            a_platform.m_aosrecord[l].m_lSpeed = static_cast<int32_t>(dwMhz);
+            a_table.m_aosrecord[l].m_lSpeed = static_cast<int32_t>(dwMhz);
         }
         RegCloseKey(hkey);
     }
@@ -138,12 +153,17 @@ void Collect(PlatformCache& a_platform)
 
     SYSTEM_INFO si = {};
     GetSystemInfo(&si);
-    memset(a_platform.m_aosrecord, 0, sizeof(a_platform.m_aosrecord));
-    a_platform.m_lRecords = OsProcessorFillRecords(a_platform.m_aosrecord, OS_PLATFORM_PROCESSORRECORDS,
-                                                   lProcessWordSize, a_platform.m_lMachineWordSize);
     a_platform.m_lProcessors = static_cast<int32_t>(si.dwNumberOfProcessors);
-    ReadProcessorSpeeds(a_platform);
     ReadMemory(a_platform);
+}
+
+void CollectProcessors(ProcessorTable& a_table)
+{
+    const int32_t lProcessWordSize = static_cast<int32_t>(sizeof(void*) * 8);
+    memset(&a_table, 0, sizeof(a_table));
+    a_table.m_lRecords = OsProcessorFillRecords(a_table.m_aosrecord, OS_PLATFORM_PROCESSORRECORDS, lProcessWordSize,
+                                                s_platform.m_lMachineWordSize);
+    ReadProcessorSpeeds(a_table, s_platform.m_lProcessors);
 }
 
 // One collection at a time (nothing in it logs, so the spin lock is never
@@ -176,12 +196,32 @@ void EnsurePlatform()
     if (!s_bFilled.load(std::memory_order_acquire)) CollectAndPublish(false);
 }
 
+// The processor records, from the first collection of the process when there
+// was one; the caller has made sure of the other facts.
+void EnsureProcessors()
+{
+    if (s_bProcessorsFilled.load(std::memory_order_acquire)) return;
+    OsSpinLock(&s_lCollect);
+    if (!s_bProcessorsFilled.load(std::memory_order_acquire))
+    {
+        if (!s_bProcessorsKept)
+        {
+            CollectProcessors(s_processorsKept);
+            s_bProcessorsKept = true;
+        }
+        s_processors = s_processorsKept;
+        s_bProcessorsFilled.store(true, std::memory_order_release);
+    }
+    OsSpinUnlock(&s_lCollect);
+}
+
 // The record of a processor index; a zero record for an index past the filled ones.
 const OsProcessorRecord& Record(int32_t a_lProcessor)
 {
     static const OsProcessorRecord s_zero = {};
     if (a_lProcessor < 0 || a_lProcessor >= OS_PLATFORM_PROCESSORRECORDS) return s_zero;
-    return s_platform.m_aosrecord[a_lProcessor];
+    EnsureProcessors();
+    return s_processors.m_aosrecord[a_lProcessor];
 }
 
 bool IsFlagFact(int32_t a_lFact)
@@ -200,10 +240,9 @@ uint8_t FlagOf(int32_t a_lFact, const OsProcessorRecord& a_osrecord)
 // Every numeric fact; false for the numbers that are not one.
 bool NumericFact(int32_t a_lFact, int32_t a_lProcessor, int64_t* a_pllValue)
 {
-    const OsProcessorRecord& osrecord = Record(a_lProcessor);
     if (IsFlagFact(a_lFact))
     {
-        *a_pllValue = FlagOf(a_lFact, osrecord);
+        *a_pllValue = FlagOf(a_lFact, Record(a_lProcessor));
         return true;
     }
     switch (a_lFact)
@@ -218,13 +257,13 @@ bool NumericFact(int32_t a_lFact, int32_t a_lProcessor, int64_t* a_pllValue)
         case OS_PLATFORM_PAGEFILETOTAL: *a_pllValue = static_cast<int64_t>(s_platform.m_u64PageFileTotal); return true;
         case OS_PLATFORM_PAGEFILEAVAILABLE: *a_pllValue = static_cast<int64_t>(s_platform.m_u64PageFileAvailable); return true;
         case OS_PLATFORM_MEMORYLOAD: *a_pllValue = s_platform.m_u32MemoryLoad; return true;
-        case OS_PLATFORM_CACHESIZE: *a_pllValue = osrecord.m_lCacheSize; return true;
-        case OS_PLATFORM_FAMILY: *a_pllValue = osrecord.m_lFamily; return true;
-        case OS_PLATFORM_MODEL: *a_pllValue = osrecord.m_lModel; return true;
-        case OS_PLATFORM_SPEED: *a_pllValue = osrecord.m_lSpeed; return true;
-        case OS_PLATFORM_STEPPING: *a_pllValue = osrecord.m_lStepping; return true;
+        case OS_PLATFORM_CACHESIZE: *a_pllValue = Record(a_lProcessor).m_lCacheSize; return true;
+        case OS_PLATFORM_FAMILY: *a_pllValue = Record(a_lProcessor).m_lFamily; return true;
+        case OS_PLATFORM_MODEL: *a_pllValue = Record(a_lProcessor).m_lModel; return true;
+        case OS_PLATFORM_SPEED: *a_pllValue = Record(a_lProcessor).m_lSpeed; return true;
+        case OS_PLATFORM_STEPPING: *a_pllValue = Record(a_lProcessor).m_lStepping; return true;
         case OS_PLATFORM_PROCESSORS: *a_pllValue = s_platform.m_lProcessors; return true;
-        case OS_PLATFORM_PROCESSWORDSIZE: *a_pllValue = osrecord.m_lProcessWordSize; return true;
+        case OS_PLATFORM_PROCESSWORDSIZE: *a_pllValue = Record(a_lProcessor).m_lProcessWordSize; return true;
         case OS_PLATFORM_MACHINEWORDSIZE: *a_pllValue = s_platform.m_lMachineWordSize; return true;
         default: return false;
     }
@@ -369,12 +408,14 @@ bool IsDebuggerAttached()
 void OsPlatformReset()
 {
     s_bFilled.store(false, std::memory_order_release);
+    s_bProcessorsFilled.store(false, std::memory_order_release);
 }
 
 void OsPlatformForget()
 {
     OsSpinLock(&s_lCollect);
     s_bKept = false;
+    s_bProcessorsKept = false;
     OsSpinUnlock(&s_lCollect);
     OsPlatformReset();
 }

@@ -16,28 +16,30 @@ void ClearVersion(OsCfgVersion a_aszVersion)
 }
 
 // The file version of the application module's version resource, or false.
+// The resource is read from the module as it lies in memory: the version
+// library would map the program file again (twice: once for the size) to
+// find the same resource.
 bool ReadModuleFileVersion(DWORD* a_pdwMostSignificant, DWORD* a_pdwLeastSignificant)
 {
-    char szModule[OS_PATH_SIZE] = "";
-    if (!GetModuleFileNameA(GetApplicationModule(), szModule, sizeof(szModule))) return false;
-    DWORD dwHandle = 0;
-    DWORD dwSize = GetFileVersionInfoSizeA(szModule, &dwHandle);
-    if (dwSize == 0) return false;
-    void* pvInfo = malloc(dwSize);
-    if (!pvInfo) return false;
-    bool bFound = false;
-    VS_FIXEDFILEINFO* pfixed = nullptr;
-    UINT uLength = 0;
-    if (GetFileVersionInfoA(szModule, 0, dwSize, pvInfo) &&
-        VerQueryValueA(pvInfo, "\\", reinterpret_cast<void**>(&pfixed), &uLength) && pfixed &&
-        uLength >= sizeof(VS_FIXEDFILEINFO))
-    {
-        *a_pdwMostSignificant = pfixed->dwFileVersionMS;
-        *a_pdwLeastSignificant = pfixed->dwFileVersionLS;
-        bFound = true;
-    }
-    free(pvInfo);
-    return bFound;
+    HMODULE hmodule = GetApplicationModule();
+    HRSRC hrsrc = FindResourceW(hmodule, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));   // RT_VERSION
+    HGLOBAL hglobal = hrsrc ? LoadResource(hmodule, hrsrc) : nullptr;
+    const BYTE* pbyBlock = hglobal ? static_cast<const BYTE*>(LockResource(hglobal)) : nullptr;
+    DWORD dwBlock = hrsrc ? SizeofResource(hmodule, hrsrc) : 0;
+    // The block: its length, the length of its value, its type, the key
+    // L"VS_VERSION_INFO", padding to four bytes, then the fixed information.
+    static const wchar_t s_wszKey[] = L"VS_VERSION_INFO";
+    const DWORD dwValueOffset = (6 + sizeof(s_wszKey) + 3) & ~3u;
+    if (!pbyBlock || dwBlock < dwValueOffset + sizeof(VS_FIXEDFILEINFO)) return false;
+    WORD wValueLength = 0;
+    memcpy(&wValueLength, pbyBlock + 2, sizeof(wValueLength));
+    if (wValueLength < sizeof(VS_FIXEDFILEINFO) || memcmp(pbyBlock + 6, s_wszKey, sizeof(s_wszKey)) != 0) return false;
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, pbyBlock + dwValueOffset, sizeof(fixed));
+    if (fixed.dwSignature != VS_FFI_SIGNATURE) return false;
+    *a_pdwMostSignificant = fixed.dwFileVersionMS;
+    *a_pdwLeastSignificant = fixed.dwFileVersionLS;
+    return true;
 }
 
 void ReadVersionFromModule(OsCfgVersion a_aszVersion)

@@ -13,7 +13,7 @@ void FillEntry(const WIN32_FIND_DATAW& a_find, OsFileInfo* a_posfileinfo)
     OsFileFromWide(a_find.cFileName, a_posfileinfo->m_szName, sizeof(a_posfileinfo->m_szName));
     wchar_t wszLower[MAX_PATH];
     memcpy(wszLower, a_find.cFileName, sizeof(wszLower));
-    CharLowerBuffW(wszLower, static_cast<DWORD>(wcslen(wszLower)));
+    OsLowerCaseWide(wszLower, static_cast<DWORD>(wcslen(wszLower)));
     OsFileFromWide(wszLower, a_posfileinfo->m_szLowerName, sizeof(a_posfileinfo->m_szLowerName));
 
     a_posfileinfo->m_u32Size = a_find.nFileSizeLow;

@@ -40,7 +40,7 @@ void RunLockName(const char* a_szPath, wchar_t (&a_wszName)[OS_LOG_RUNLOCKNAMESI
         memcpy(wszFull, wszPath, sizeof(wszFull));
         dwLength = static_cast<DWORD>(wcslen(wszFull));
     }
-    CharLowerBuffW(wszFull, dwLength);
+    OsLowerCaseWide(wszFull, dwLength);
     uint64_t u64Hash = 14695981039346656037ULL;   // FNV-1a
     for (const wchar_t* pwc = wszFull; *pwc; ++pwc)
     {

@@ -4,6 +4,8 @@
 //                       then "protect=<text>,<array>" (page protections of the two blocks)
 //   cfg_child version   the version texts the start reads when the registration has
 //                       no <version> (this program carries no version resource)
+//   cfg_child libraries which of the shell and window libraries a start and stop left
+//                       loaded: "shfolder=0 shell32=0 user32=0" when none
 #include "os_coscfg_services.h"
 #include "os_cosmem.h"
 
@@ -40,11 +42,21 @@ int ShowVersion()
     OsServicesStop();
     return 0;
 }
+int ShowLibraries()
+{
+    OsServicesSetRegistration("<uniquename>cfg_child</uniquename><entity>application</entity>");
+    OsServicesStart(nullptr);
+    OsServicesStop();
+    printf("shfolder=%d shell32=%d user32=%d\n", GetModuleHandleA("shfolder.dll") != nullptr,
+           GetModuleHandleA("shell32.dll") != nullptr, GetModuleHandleA("user32.dll") != nullptr);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc > 1 && strcmp(argv[1], "env") == 0) return ShowEnvironment();
     if (argc > 1 && strcmp(argv[1], "version") == 0) return ShowVersion();
+    if (argc > 1 && strcmp(argv[1], "libraries") == 0) return ShowLibraries();
     return 1;
 }

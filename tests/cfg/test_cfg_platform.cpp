@@ -203,3 +203,28 @@ TEST(Platform, FactsAreKeptAcrossAStopAndTheNextStart)
     EXPECT_EQ(1, FilledProcessorRecords()) << "asked again under the narrowed mask";
     OsPlatformForget();   // later tests see the whole machine again, once the mask is restored
 }
+
+// The start reads the system's version but leaves the processor records to
+// the first query that needs one: the records then follow the affinity mask
+// of that moment, not the mask the start ran under.
+TEST(Platform, ProcessorRecordsWaitForTheirFirstQuery)
+{
+    OsPlatformForget();
+    if (FilledProcessorRecords() < 2) GTEST_SKIP() << "one processor: a record now and one at the start look alike";
+    OsPlatformForget();
+
+    ostest::TempFolder temp;
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
+    ostest::EnvScope debug("ORB_DEBUG", nullptr);
+    ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+    OsServicesSetRegistration("<arguments><uniquename>platform</uniquename><entity>application</entity></arguments>");
+    OsServicesStart(nullptr);
+    {
+        FirstProcessorOnly affinity;
+        ASSERT_TRUE(affinity.Narrow());
+        EXPECT_EQ(1, FilledProcessorRecords());
+    }
+    OsServicesStop();
+    OsServicesSetRegistration(nullptr);
+    OsPlatformForget();
+}

@@ -101,6 +101,16 @@ TEST(ProgramImage, ImportsOnlyWindowsSystemDlls)
     }
 }
 
+// Loading the window and shell libraries starts their machinery (fonts, the
+// desktop) in the process, which costs more than prepfolders' whole work.
+TEST(ProgramImage, PrepfoldersImportsNoWindowOrShellLibrary)
+{
+    std::set<std::string> imports = ImportedDlls(ostest::SiblingProgram("prepfolders.exe"));
+    ASSERT_EQ(1u, imports.count("kernel32.dll")) << "import table not read";
+    for (const char* szDll : {"user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll"})
+        EXPECT_EQ(0u, imports.count(szDll)) << szDll;
+}
+
 TEST(ProgramImage, CarriesTheAsInvokerManifest)
 {
     for (const std::string& strProgram : ShippedPrograms())
