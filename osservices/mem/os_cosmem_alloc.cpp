@@ -26,6 +26,10 @@ void* COsMemImpl::OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_i
     else
     {
         block.m_u32Size = a_u32Size;   // the trace shows what was asked for
+        // A failed attempt holds nothing: AC keeps counting it, but CC gives it
+        // back, so that CC stays the number of blocks held and a failure does
+        // not read as a leak. (A foreign attempt gives it back in HandOver.)
+        if (!(a_eoslogflag & OS_MEMFLAG_FOREIGN)) --pod.m_lCurrentCount;
     }
 
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate after allocation failed...", a_szModule, a_iLine, false);

@@ -92,6 +92,7 @@ void* COsMemImpl::OsMemSharedAlloc(EOSSHAREDALLOC a_eossharedalloc, const char* 
     if (!MapBlock(call) || !EnterMapped(call))
     {
         OSMEMLOG_HERE(a_szModule, a_iLine);
+        --pod.m_lCurrentCount;   // nothing is held: the attempt stays in AC only
         call.Abandon();
         ReportAllocationFailure();
         return nullptr;
