@@ -326,12 +326,8 @@ protected:
         return lCount;
     }
 
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_debugDir{"ORB_DEBUGDIR", nullptr};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
     ostest::TempFolder m_temp;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
+    ostest::StartEnvironment m_environment{m_temp.Path()};
 };
 }  // namespace
 

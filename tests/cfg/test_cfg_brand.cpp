@@ -20,12 +20,7 @@ class Brand : public testing::Test
 {
 protected:
     ostest::TempFolder m_temp;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
-    ostest::EnvScope m_company{"ORB_COMPANYNAMESHORT", nullptr};
-    ostest::EnvScope m_force{"ORB_FORCESETACCESS", nullptr};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    ostest::StartEnvironment m_environment{m_temp.Path()};
     int m_iProgram = 0;
 
     // Runs a copy of brand_child whose BRAND resource holds a_strDocument.

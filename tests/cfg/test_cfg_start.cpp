@@ -42,10 +42,7 @@ class ServicesStart : public testing::Test
 {
 protected:
     ostest::TempFolder m_temp;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    ostest::StartEnvironment m_environment{m_temp.Path()};
 
     void Start(const char* a_szRegistration, const char* a_szArguments = nullptr)
     {

@@ -495,14 +495,7 @@ void StartAndStop(Context& a_context, const char* a_szRegistration, const std::s
     GetCurrentDirectoryA(sizeof(szFolder), szFolder);
     SetCurrentDirectoryA(a_context.m_temp.Path().c_str());
     {
-        ostest::EnvScope folders("ORB_SHGETFOLDERPATH", a_context.m_temp.Path().c_str());
-        ostest::EnvScope debug("ORB_DEBUG", nullptr);
-        ostest::EnvScope isisis("ORB_ISISIS", nullptr);
-        ostest::EnvScope debugdir("ORB_DEBUGDIR", nullptr);
-        ostest::EnvScope company("ORB_COMPANYNAMESHORT", nullptr);
-        ostest::EnvScope overrideini("ORB_OVERRIDEINI", nullptr);
-        ostest::EnvScope narrow("ORB_OSSERVICESARGUMENTS", nullptr);
-        ostest::EnvScope wide("ORB_OSSERVICESARGUMENTSUNICODE", nullptr);
+        ostest::StartEnvironment environment(a_context.m_temp.Path());
         if (a_bUtf16)
         {
             // Bytes as UTF-16 units, those of the surrogate range as lone surrogates.

@@ -142,10 +142,7 @@ class LibraryServices : public testing::Test
 {
 protected:
     ostest::TempFolder m_folder;
-    ostest::EnvScope m_shfolder{"ORB_SHGETFOLDERPATH", m_folder.Path().c_str()};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    ostest::StartEnvironment m_environment{m_folder.Path()};
 
     void SetUp() override
     {

@@ -108,9 +108,7 @@ TEST_F(LogTest, UtilityWithALongInheritedLogPathStartsAndStops)
     const std::string strFamily = HelperFolderName();
     // <logpath>\longpathu\longpathu_<family>.log
     const size_t sizetFileTail = std::string("\\longpathu\\longpathu_.log").size() + strFamily.size();
-    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", m_temp.Path().c_str());
-    ostest::EnvScope debug("ORB_DEBUG", nullptr);
-    ostest::EnvScope unicode("ORB_OSSERVICESARGUMENTSUNICODE", nullptr);
+    ostest::StartEnvironment environment(m_temp.Path());
     for (size_t sizetLogPath : {size_t(259), size_t(300), 259 - sizetFileTail})
     {
         SCOPED_TRACE(sizetLogPath);

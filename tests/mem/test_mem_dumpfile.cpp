@@ -19,10 +19,7 @@ class MemDumpFile : public ::testing::Test
 {
 protected:
     ostest::TempFolder m_folder;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_folder.Path().c_str()};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
+    ostest::StartEnvironment m_environment{m_folder.Path()};
     std::string m_strLog;
 
     void SetUp() override

@@ -16,11 +16,7 @@ class MemSharedMode : public ::testing::Test
 {
 protected:
     ostest::TempFolder m_folder;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_folder.Path().c_str()};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_isisis{"ORB_ISISIS", nullptr};
+    ostest::StartEnvironment m_environment{m_folder.Path()};
 
     void TearDown() override
     {

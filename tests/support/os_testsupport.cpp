@@ -106,6 +106,11 @@ EnvScope::~EnvScope()
     SetEnvironmentVariableA(m_strName.c_str(), m_bHadOld ? m_strOld.c_str() : nullptr);
 }
 
+StartEnvironment::StartEnvironment(const std::string& a_strFolder)
+    : m_folders("ORB_SHGETFOLDERPATH", a_strFolder.c_str())
+{
+}
+
 std::string DrainPipe(HANDLE a_hread)
 {
     std::string strOutput;

@@ -53,6 +53,27 @@ private:
     bool m_bHadOld;
 };
 
+// The variables a service start reads, set for one test: the shared folders
+// redirected into a_strFolder, and every other variable that would steer the
+// start (or reach it from the developer's shell) removed; all restored on exit.
+// A test sets what it means to test in a scope of its own after this one.
+class StartEnvironment
+{
+public:
+    explicit StartEnvironment(const std::string& a_strFolder);
+
+private:
+    EnvScope m_folders;
+    EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
+    EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    EnvScope m_company{"ORB_COMPANYNAMESHORT", nullptr};
+    EnvScope m_debug{"ORB_DEBUG", nullptr};
+    EnvScope m_debugDir{"ORB_DEBUGDIR", nullptr};
+    EnvScope m_force{"ORB_FORCESETACCESS", nullptr};
+    EnvScope m_isisis{"ORB_ISISIS", nullptr};
+    EnvScope m_overrideIni{"ORB_OVERRIDEINI", nullptr};
+};
+
 // Reads everything a child writes until it closes its end of the pipe.
 std::string DrainPipe(HANDLE a_hread);
 

@@ -71,12 +71,7 @@ class SyncServices : public testing::Test
 {
 protected:
     ostest::TempFolder m_temp;
-    ostest::EnvScope m_folders{"ORB_SHGETFOLDERPATH", m_temp.Path().c_str()};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
-    ostest::EnvScope m_company{"ORB_COMPANYNAMESHORT", nullptr};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_force{"ORB_FORCESETACCESS", nullptr};
+    ostest::StartEnvironment m_environment{m_temp.Path()};
 
     void SetUp() override;
     void TearDown() override;

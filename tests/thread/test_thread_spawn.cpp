@@ -57,10 +57,7 @@ class ThreadSpawn : public testing::Test
 {
 protected:
     ostest::TempFolder m_folder;
-    ostest::EnvScope m_shfolder{"ORB_SHGETFOLDERPATH", m_folder.Path().c_str()};
-    ostest::EnvScope m_debug{"ORB_DEBUG", nullptr};
-    ostest::EnvScope m_arguments{"ORB_OSSERVICESARGUMENTS", nullptr};
-    ostest::EnvScope m_argumentsUnicode{"ORB_OSSERVICESARGUMENTSUNICODE", nullptr};
+    ostest::StartEnvironment m_environment{m_folder.Path()};
     std::string m_strReport = m_folder.Join("report.bin");
     ostest::EnvScope m_out{"THREADTEST_OUT", m_strReport.c_str()};
     std::string m_strChild = ostest::SiblingProgram("thread_child.exe");
