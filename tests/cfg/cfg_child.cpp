@@ -4,7 +4,7 @@
 //                       then "protect=<text>,<array>" (page protections of the two blocks)
 //   cfg_child version   the version texts the start reads when the registration has
 //                       no <version> (this program carries no version resource)
-//   cfg_child libraries which of the shell and window libraries a start and stop left
+//   cfg_child libraries which of the shell and window libraries a start and stop
 //                       loaded: "shfolder=0 shell32=0 user32=0" when none
 #include "os_coscfg_services.h"
 #include "os_cosmem.h"
@@ -42,13 +42,20 @@ int ShowVersion()
     OsServicesStop();
     return 0;
 }
+// Which of the shell and window libraries the start and stop loaded. One that
+// was loaded before the start does not count: the checked build's stack
+// protector seeds itself through the crypto libraries, which bring user32.
 int ShowLibraries()
 {
+    const char* const aszLibrary[] = {"shfolder.dll", "shell32.dll", "user32.dll"};
+    bool abBefore[3];
+    for (int i = 0; i < 3; ++i) abBefore[i] = GetModuleHandleA(aszLibrary[i]) != nullptr;
     OsServicesSetRegistration("<uniquename>cfg_child</uniquename><entity>application</entity>");
     OsServicesStart(nullptr);
     OsServicesStop();
-    printf("shfolder=%d shell32=%d user32=%d\n", GetModuleHandleA("shfolder.dll") != nullptr,
-           GetModuleHandleA("shell32.dll") != nullptr, GetModuleHandleA("user32.dll") != nullptr);
+    int aiLoaded[3];
+    for (int i = 0; i < 3; ++i) aiLoaded[i] = !abBefore[i] && GetModuleHandleA(aszLibrary[i]) != nullptr;
+    printf("shfolder=%d shell32=%d user32=%d\n", aiLoaded[0], aiLoaded[1], aiLoaded[2]);
     return 0;
 }
 }  // namespace
