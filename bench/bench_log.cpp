@@ -2,7 +2,7 @@
 // to its end, writes the same bytes and closes it, as every log line does at
 // the least. Measured on one thread, on eight threads and in four processes
 // writing one file, each side in alternating rounds of the same run; prints
-// both medians per line, their spread over the rounds and the ratio.
+// one table row per case: both medians per line, their spreads and the ratio.
 //
 //   bench_log                          the three cases
 //   bench_log child <log|floor> <file> <lines> <ready> <start> <result>
@@ -87,27 +87,11 @@ double TimeThreads(int a_iThreads, F a_fnLines)
     return osbench::NowSeconds() - dStart;
 }
 
-struct Spread
+// One table row: the log's rounds against the floor's, in ns per line.
+void PrintCase(const char* a_szCase, const char* a_szOurs, const std::vector<double>& a_adOurs,
+               const std::vector<double>& a_adFloor)
 {
-    double m_dMedian;
-    double m_dMin;
-    double m_dMax;
-};
-
-Spread SpreadOf(const std::vector<double>& a_ad)
-{
-    return {osbench::Median(a_ad), *std::min_element(a_ad.begin(), a_ad.end()),
-            *std::max_element(a_ad.begin(), a_ad.end())};
-}
-
-void PrintCase(const char* a_szCase, const std::vector<double>& a_adOurs, const std::vector<double>& a_adFloor)
-{
-    Spread ours = SpreadOf(a_adOurs);
-    Spread floor = SpreadOf(a_adFloor);
-    printf("%-12s log %7.1f us/line [%6.1f..%6.1f]   floor %7.1f us/line [%6.1f..%6.1f]   ratio %5.2f\n", a_szCase,
-           ours.m_dMedian, ours.m_dMin, ours.m_dMax, floor.m_dMedian, floor.m_dMin, floor.m_dMax,
-           floor.m_dMedian > 0 ? ours.m_dMedian / floor.m_dMedian : 0.0);
-    fflush(stdout);
+    osbench::PrintRounds(a_szCase, a_szOurs, a_adOurs, "open+seek+write+close", a_adFloor);
 }
 
 // Both sides a_iThreads threads of a_iLines lines each, rounds alternating.
@@ -120,10 +104,10 @@ void ThreadCase(const char* a_szCase, COsLog* a_poslog, const std::wstring& a_ws
     {
         double dOurs = TimeThreads(a_iThreads, [&] { LogLines(a_poslog, a_iLines); });
         double dFloor = TimeThreads(a_iThreads, [&] { FloorLines(a_wstrPath, strBytes, a_iLines); });
-        adOurs.push_back(dOurs * 1e6 / (a_iThreads * a_iLines));
-        adFloor.push_back(dFloor * 1e6 / (a_iThreads * a_iLines));
+        adOurs.push_back(dOurs * 1e9 / (a_iThreads * a_iLines));
+        adFloor.push_back(dFloor * 1e9 / (a_iThreads * a_iLines));
     }
-    PrintCase(a_szCase, adOurs, adFloor);
+    PrintCase(a_szCase, "COsLog line", adOurs, adFloor);
 }
 
 // One writer process: ready, wait for the start, write, report its seconds.
@@ -207,12 +191,12 @@ void ProcessCase(const char* a_szCase, const std::string& a_strFile, int a_iProc
     std::vector<double> adFloor;
     for (int iRound = 0; iRound < s_iRounds; ++iRound)
     {
-        adOurs.push_back(TimeProcesses("log", a_strFile, a_iProcesses, a_iLines, iRound) * 1e6 /
+        adOurs.push_back(TimeProcesses("log", a_strFile, a_iProcesses, a_iLines, iRound) * 1e9 /
                          (a_iProcesses * a_iLines));
-        adFloor.push_back(TimeProcesses("floor", a_strFile, a_iProcesses, a_iLines, iRound) * 1e6 /
+        adFloor.push_back(TimeProcesses("floor", a_strFile, a_iProcesses, a_iLines, iRound) * 1e9 /
                           (a_iProcesses * a_iLines));
     }
-    PrintCase(a_szCase, adOurs, adFloor);
+    PrintCase(a_szCase, "COsLog line", adOurs, adFloor);
 }
 }  // namespace
 
@@ -224,14 +208,16 @@ int main(int argc, char* argv[])
     GetTempPathA(MAX_PATH, szTemp);
     std::string strFile = std::string(szTemp) + "bench_log_" + std::to_string(GetCurrentProcessId()) + ".log";
     std::wstring wstrFile = Wide(strFile);
-    printf("Log line against open+seek+write+close (%d-bit; median [min..max] of %d rounds per side)\n",
+    printf("bench_log: one log line against open+seek+write+close (%d-bit; median of %d rounds per side,\n"
+           "alternating; 400 lines per round on 1 thread, 100 per thread on 8, 200 per process in 4)\n",
            static_cast<int>(sizeof(void*) * 8), s_iRounds);
+    osbench::PrintTableHeading();
 
     COsLog* poslog = new COsLog("bench_log", strFile.c_str(), 0, nullptr);
     LogLines(poslog, 10);   // the header and the first opens are no part of the figure
     FloorLines(wstrFile, FloorBytes(), 10);
-    ThreadCase("1 thread", poslog, wstrFile, 1, 400);
-    ThreadCase("8 threads", poslog, wstrFile, 8, 100);
+    ThreadCase("log line, 1 thread", poslog, wstrFile, 1, 400);
+    ThreadCase("log line, 8 threads", poslog, wstrFile, 8, 100);
     {
         // The lock's own share, on one thread: the floor with and without it.
         const std::string strBytes = FloorBytes();
@@ -239,14 +225,13 @@ int main(int argc, char* argv[])
         std::vector<double> adFloor;
         for (int iRound = 0; iRound < s_iRounds; ++iRound)
         {
-            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(wstrFile, strBytes, 400); }) * 1e6 / 400);
-            adFloor.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400); }) * 1e6 / 400);
+            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(wstrFile, strBytes, 400); }) * 1e9 / 400);
+            adFloor.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400); }) * 1e9 / 400);
         }
-        printf("(the lock alone: floor with the mutex, 1 thread)\n");
-        PrintCase("1 thread", adLocked, adFloor);
+        PrintCase("the lock alone, 1 thread", "floor + named mutex", adLocked, adFloor);
     }
     delete poslog;
-    ProcessCase("4 processes", strFile, 4, 200);
+    ProcessCase("log line, 4 processes", strFile, 4, 200);
     DeleteFileA(strFile.c_str());
     return 0;
 }

@@ -129,11 +129,22 @@ void Measure(const char* a_szCase, const Side& a_sideOurs, const Settings& a_set
     PrintRow(a_szCase, a_sideOurs.m_szName, adOurs, "(none)", nullptr);
 }
 
+void PrintRounds(const char* a_szCase, const char* a_szOurs, const std::vector<double>& a_adOurs, const char* a_szPeer,
+                 const std::vector<double>& a_adPeer)
+{
+    PrintRow(a_szCase, a_szOurs, a_adOurs, a_szPeer, &a_adPeer);
+}
+
 void PrintHeader(const char* a_szTitle, const Settings& a_settings)
 {
     printf("%s (%d-bit; median of %d rounds of %d operations each side, interleaved)\n", a_szTitle,
            static_cast<int>(sizeof(void*) * 8), static_cast<int>(RoundsOf(a_settings)),
            static_cast<int>(a_settings.m_lOperations));
+    PrintTableHeading();
+}
+
+void PrintTableHeading()
+{
     printf(s_szRowFormat, "case", "ours", "median", "spread", "peer", "median", "spread", "ours/peer");
     printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "----------------------------",
            "-----------:", "-------:", "----------------------------", "-----------:", "-------:", "----------:");

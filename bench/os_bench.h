@@ -50,6 +50,14 @@ void Compare(const char* a_szCase, const Side& a_sideOurs, const Side& a_sidePee
 // The same for a case that has no honest peer: the row shows our figure only.
 void Measure(const char* a_szCase, const Side& a_sideOurs, const Settings& a_settings);
 
+// A row from rounds the caller timed itself (nanoseconds per operation each),
+// for cases the Compare loop cannot drive, such as several processes at once.
+void PrintRounds(const char* a_szCase, const char* a_szOurs, const std::vector<double>& a_adOurs, const char* a_szPeer,
+                 const std::vector<double>& a_adPeer);
+
+// The table heading alone, under a title the program words itself.
+void PrintTableHeading();
+
 // The title of a program's output (what it measures, the target's bit width,
 // rounds and operations) and the table heading.
 void PrintHeader(const char* a_szTitle, const Settings& a_settings);
