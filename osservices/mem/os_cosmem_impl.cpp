@@ -74,6 +74,10 @@ EOSSTS COsMemImpl::OsMemAddExternal(void* a_pvMem, uint32_t a_u32Size)
     OsMemItem* posmemitem = Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_ADD);
     if (!posmemitem)
     {
+        // A refused adoption holds nothing: AC keeps counting the attempt, but
+        // CC gives it back, as a failed allocation does, so that it does not
+        // read as a leak.
+        --pod.m_lCurrentCount;
         OSLOG(OS_LOG_WARNING, "mem>>> Manage failed...<%p>", a_pvMem);
         return OS_STS_FAILURE;
     }

@@ -277,7 +277,9 @@ TEST(MemExternal, AdoptedBlocksAreCountedButNeverReleased)
     EXPECT_EQ(before.m_lCurrent, CountersOf(osmem).m_lCurrent);
     EXPECT_EQ('k', achOwn[99]);
 
+    // A refused adoption holds nothing: CC stays as it was.
     EXPECT_EQ(OS_STS_FAILURE, osmem.OsMemAddExternal(nullptr, 10));
+    EXPECT_EQ(before.m_lCurrent, CountersOf(osmem).m_lCurrent);
 }
 
 TEST(MemExternal, AFullTableRefusesTheAdoption)
@@ -289,8 +291,11 @@ TEST(MemExternal, AFullTableRefusesTheAdoption)
         apv.push_back(osmem.OsMemAlloc(8, OS_HERE, OS_LOG_MEMORY, true, nullptr));
     }
     char achOwn[8];
+    Counters full = CountersOf(osmem);
     EXPECT_EQ(OS_STS_FAILURE, osmem.OsMemAddExternal(achOwn, sizeof(achOwn)));
     EXPECT_EQ(nullptr, ItemOf(osmem, achOwn));
+    EXPECT_EQ(full.m_lAlloc + 1, CountersOf(osmem).m_lAlloc) << "the attempt is counted";
+    EXPECT_EQ(full.m_lCurrent, CountersOf(osmem).m_lCurrent) << "but nothing is held";
     for (void* pv : apv) osmem.OsMemFree(pv, OS_HERE, OS_LOG_MEMORY, true);
 }
 
