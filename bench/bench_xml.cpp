@@ -125,6 +125,18 @@ osbench::Settings SettingsFor(const Document& a_document)
     return settings;
 }
 
+// The two rows of one peer: a new object against the peer's new one, and a
+// reused object against the peer's reused one.
+void ComparePeer(const Document& a_document, const osbench::Settings& a_settings, COsXml& a_osxml, bool& a_bOurs,
+                 const osbench::Side& a_sidePeerNew, const osbench::Side& a_sidePeerReused)
+{
+    char szCase[64];
+    snprintf(szCase, sizeof(szCase), "load %s, new object", a_document.m_strLabel.c_str());
+    osbench::Compare(szCase, OursNew(a_document, a_bOurs), a_sidePeerNew, a_settings);
+    snprintf(szCase, sizeof(szCase), "load %s, reused object", a_document.m_strLabel.c_str());
+    osbench::Compare(szCase, OursReused(a_osxml, a_document, a_bOurs), a_sidePeerReused, a_settings);
+}
+
 void RunLoads(const Document& a_document, bool a_bMsxml)
 {
     osbench::Settings settings = SettingsFor(a_document);
@@ -135,27 +147,20 @@ void RunLoads(const Document& a_document, bool a_bMsxml)
 
     bool bOurs = false, bPeer = false;
     COsXml osxml;
-    char szCase[64];
     if (s_pxmllite->Available())
     {
-        snprintf(szCase, sizeof(szCase), "load %s, new object", a_document.m_strLabel.c_str());
-        osbench::Compare(szCase, OursNew(a_document, bOurs), XmlLiteNew(a_document, bPeer), settings);
         IXmlReader* preader = s_pxmllite->NewReader();
-        snprintf(szCase, sizeof(szCase), "load %s, reused object", a_document.m_strLabel.c_str());
-        osbench::Compare(szCase, OursReused(osxml, a_document, bOurs), XmlLiteReused(preader, a_document, bPeer),
-                         settings);
+        ComparePeer(a_document, settings, osxml, bOurs, XmlLiteNew(a_document, bPeer),
+                    XmlLiteReused(preader, a_document, bPeer));
         if (preader) preader->Release();
         Report(bPeer, "the XmlLite read", a_document);
     }
     if (a_bMsxml && s_pmsxml->Available())
     {
         bPeer = false;
-        snprintf(szCase, sizeof(szCase), "load %s, new object", a_document.m_strLabel.c_str());
-        osbench::Compare(szCase, OursNew(a_document, bOurs), MsxmlNew(a_document, bPeer), settings);
         IXMLDOMDocument* pdocument = s_pmsxml->NewDocument();
-        snprintf(szCase, sizeof(szCase), "load %s, reused object", a_document.m_strLabel.c_str());
-        osbench::Compare(szCase, OursReused(osxml, a_document, bOurs), MsxmlReused(pdocument, a_document, bPeer),
-                         settings);
+        ComparePeer(a_document, settings, osxml, bOurs, MsxmlNew(a_document, bPeer),
+                    MsxmlReused(pdocument, a_document, bPeer));
         if (pdocument) pdocument->Release();
         Report(bPeer, "the MSXML load", a_document);
     }
