@@ -9,6 +9,7 @@
 //                                      one writer process of the last case
 #include "os_bench.h"
 #include "os_coslog.h"
+#include "os_coslog_internal.h"
 
 #include <windows.h>
 
@@ -50,25 +51,28 @@ void FloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, i
     }
 }
 
-// The floor with a mutex around the move and the write: what the lock alone
-// adds, to tell it from the rest of the writer.
-void LockedFloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, int a_iLines)
+// The floor with the file's lock across processes around the move and the
+// write: what the lock alone adds, to tell it from the rest of the writer.
+void LockedFloorLines(const std::string& a_strPath, const std::string& a_strBytes, int a_iLines)
 {
-    HANDLE hmutex = CreateMutexW(nullptr, FALSE, L"Global\\bench_log_floor_lock");
+    const std::wstring wstrPath = Wide(a_strPath);
+    OsLogRunLock oslogrunlock = {};
+    oslogrunlock.Open((a_strPath + ".floor").c_str());
     for (int i = 0; i < a_iLines; ++i)
     {
-        HANDLE hfile = CreateFileW(a_wstrPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        HANDLE hfile = CreateFileW(wstrPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hfile == INVALID_HANDLE_VALUE) continue;
-        WaitForSingleObject(hmutex, INFINITE);
+        bool bTakenOver = false;
+        bool bLocked = oslogrunlock.Lock(&bTakenOver);
         LARGE_INTEGER liZero = {};
         SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
         DWORD dwWritten = 0;
         WriteFile(hfile, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dwWritten, nullptr);
-        ReleaseMutex(hmutex);
+        if (bLocked) oslogrunlock.Unlock();
         CloseHandle(hfile);
     }
-    CloseHandle(hmutex);
+    oslogrunlock.Close();
 }
 
 void LogLines(COsLog* a_poslog, int a_iLines)
@@ -225,10 +229,10 @@ int main(int argc, char* argv[])
         std::vector<double> adFloor;
         for (int iRound = 0; iRound < s_iRounds; ++iRound)
         {
-            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(wstrFile, strBytes, 400); }) * 1e9 / 400);
+            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(strFile, strBytes, 400); }) * 1e9 / 400);
             adFloor.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400); }) * 1e9 / 400);
         }
-        PrintCase("the lock alone, 1 thread", "floor + named mutex", adLocked, adFloor);
+        PrintCase("the lock alone, 1 thread", "floor + file lock", adLocked, adFloor);
     }
     delete poslog;
     ProcessCase("log line, 4 processes", strFile, 4, 200);

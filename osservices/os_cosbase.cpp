@@ -1,4 +1,4 @@
-// Status translation, lower-casing, spin lock and object-creation traces shared by all modules.
+// Status translation, lower-casing, spin lock, lock holders and object-creation traces shared by all modules.
 #include "os_cosbase.h"
 
 EOSSTS OsStatusFromSystemError(DWORD a_dwError)
@@ -42,6 +42,25 @@ EOSSTS OsSpinTryLock(OsSpinWord* a_plWord)
 void OsSpinUnlock(OsSpinWord* a_plWord)
 {
     InterlockedExchange(a_plWord, 0);
+}
+
+bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId)
+{
+    DWORD dwError = GetLastError();
+    bool bEnded = false;
+    HANDLE hthread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, a_dwThreadId);
+    if (!hthread)
+    {
+        bEnded = GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    else
+    {
+        bEnded = WaitForSingleObject(hthread, 0) == WAIT_OBJECT_0 ||
+                 (a_dwProcessId != 0 && GetProcessIdOfThread(hthread) != a_dwProcessId);
+        CloseHandle(hthread);
+    }
+    SetLastError(dwError);
+    return bEnded;
 }
 
 void OsMemNewTrace(const char* a_szModule, int a_iLine, const void* a_pvObject, size_t a_sizetBytes,

@@ -66,6 +66,13 @@ void OsSpinLock(OsSpinWord* a_plWord);
 EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);   // 0 acquired, 4 busy
 void OsSpinUnlock(OsSpinWord* a_plWord);
 
+// Whether the thread a lock word names as its holder has certainly ended, so
+// that a waiter may take the lock over: no thread of that identifier exists,
+// its object is signalled, or (a_dwProcessId non-zero) the identifier now
+// belongs to a thread of another process. A thread that may not be opened is
+// taken to run. Keeps the caller's last error.
+bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
+
 // ---------------------------------------------------------------------------
 // The log call. Every line names the caller's source file as ".\" + base name
 // and the line; arguments are evaluated only while a logger exists.

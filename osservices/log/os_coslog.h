@@ -86,6 +86,31 @@ struct OsLogSlot
     VS_FIXEDFILEINFO* m_pfixedfileinfo;
 };
 
+// The block every process writing one log file maps (os_coslog_runlock.cpp).
+struct OsLogRunBlock;
+
+// The lock every process writing one log file takes from its move to the end
+// of the file until its line is written. Normally a word in a block of shared
+// memory named after the file, so that taking and releasing it costs no
+// system call; a kernel mutex of the file's name where the processes could
+// not share the block. All zeros is a closed lock.
+struct OsLogRunLock
+{
+    HANDLE m_hblock;                  // the shared block; null: none
+    OsLogRunBlock* m_posrunblock;     // its view, when the word is what is locked
+    HANDLE m_hmutex;                  // the mutex, when it is; null: none
+
+    // For the full path of a log file. Without either the lock is open and
+    // lines are written without it.
+    void Open(const char* a_szPath);
+    void Close();
+    // True when the caller holds the lock and must release it. *a_pbTakenOver
+    // tells that it was taken from a holder that ended (or stayed stuck).
+    bool Lock(bool* a_pbTakenOver);
+    void Unlock();
+    bool SharesWord() const { return m_posrunblock != nullptr; }
+};
+
 // The logger's state: one block, zeroed at creation. A plain aggregate, so
 // that value-initialisation zeroes every field.
 class COsLogImpl
@@ -144,7 +169,7 @@ public:
     volatile LONG m_lDebugDirDue;                    // ORB_DEBUGDIR still to be applied
     OsLogSlot m_aoslogslot[OS_LOG_SLOTS];
     uint8_t m_byState;                               // the own state byte
-    HANDLE m_hRunLock;                               // the file's lock across processes; null: none
+    OsLogRunLock m_oslogrunlock;                     // the file's lock across processes
 
 private:
     // Filters (os_coslog_filter.cpp).
@@ -160,8 +185,6 @@ private:
     bool ApplyDebugDir();
     bool TakePath(const char* a_szPath, bool a_bNormalize);
     bool InsideWriter() const;
-    bool LockRun(bool* a_pbTakenOver);
-    void UnlockRun();
     bool OpenFile(OsLogSlot* a_poslogslot);
     void CreateDirectories(OsLogSlot* a_poslogslot);
     // Writing (os_coslog_write.cpp).

@@ -30,6 +30,13 @@ private:
     SRWLOCK* m_psrwlock;
 };
 
+const int32_t OS_LOG_RUNLOCKNAMESIZE = 64;
+
+// The global names derived from a log file's path: the shared block's and the
+// mutex's. Every process derives the same for the same file.
+void OsLogRunLockNames(const char* a_szPath, wchar_t (&a_wszBlock)[OS_LOG_RUNLOCKNAMESIZE],
+                       wchar_t (&a_wszMutex)[OS_LOG_RUNLOCKNAMESIZE]);
+
 // After the file's lock across processes was taken over from a process that
 // ended holding it: ends the line that process left unfinished, if any, so
 // that the next line starts on a line of its own (os_coslog_runlock.cpp).

@@ -133,7 +133,7 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     // Other processes append to the same file: from the move to the end until
     // the bytes are written, the file's lock across processes is held too.
     bool bTakenOver = false;
-    bool bRunLocked = LockRun(&bTakenOver);
+    bool bRunLocked = m_oslogrunlock.Lock(&bTakenOver);
     LARGE_INTEGER liZero = {};
     if (a_bTruncate)
     {
@@ -147,7 +147,7 @@ void COsLogImpl::WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTru
     SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
     a_poslogslot->m_dwWritten = 0;
     WriteFile(hfile, s_achOsLogLine, static_cast<DWORD>(lLength), &a_poslogslot->m_dwWritten, nullptr);
-    if (bRunLocked) UnlockRun();
+    if (bRunLocked) m_oslogrunlock.Unlock();
     if (a_bFlush) FlushFileBuffers(hfile);
 }
 

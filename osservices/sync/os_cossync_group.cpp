@@ -9,32 +9,6 @@
 
 #include <cstring>
 
-namespace
-{
-// Whether the thread whose identifier a lock word holds has ended. Only a
-// thread that is certainly gone counts: no object of that identifier (its
-// process ended and nobody holds a handle to it), or an object that is
-// signalled (ended, kept only by a handle such as its parent's). A thread we
-// may not open is taken to run.
-bool HolderEnded(LONG a_lHolder)
-{
-    DWORD dwError = GetLastError();
-    bool bEnded = false;
-    HANDLE hthread = OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(a_lHolder));
-    if (!hthread)
-    {
-        bEnded = GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    else
-    {
-        bEnded = WaitForSingleObject(hthread, 0) == WAIT_OBJECT_0;
-        CloseHandle(hthread);
-    }
-    SetLastError(dwError);
-    return bEnded;
-}
-}  // namespace
-
 // The word holds the identifier of the thread that holds the lock (0 when
 // free), not just 1: a process killed while holding it would otherwise leave
 // the whole group locked for good. A waiter that finds the holder ended takes
@@ -51,7 +25,8 @@ bool OsSyncGroupLock(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
         LONG lHolder = InterlockedCompareExchange(&a_possyncgroup->m_lLock, lOwn, 0);
         if (lHolder == 0) return true;
         // Asking the system about the holder costs more than a yield: only now and then.
-        if (lHolder != 1 && lHolder != lOwn && (u32Attempt & 63) == 63 && HolderEnded(lHolder) &&
+        if (lHolder != 1 && lHolder != lOwn && (u32Attempt & 63) == 63 &&
+            OsLockHolderEnded(static_cast<DWORD>(lHolder), 0) &&
             InterlockedCompareExchange(&a_possyncgroup->m_lLock, lOwn, lHolder) == lHolder)
         {
             OSLOG(OS_LOG_WARNING, "sync>>> taking over the OsSyncGroup lock of an ended thread...<%s> %ld", a_szGroup,

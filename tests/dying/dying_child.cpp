@@ -2,7 +2,7 @@
 // Each "die" mode brings the process to the state named, sets the event
 // Global\<held> and waits there until the test kills it.
 //   dying_child log <file> <held>
-//       holds the lock across processes of the log file <file> (the mutex
+//       holds the lock across processes of the log file <file> (the one
 //       every writer of that file takes around its write) in the middle of a
 //       line: the line's first part is written, its end is not
 //   dying_child group <name> <group> slot|lock <held>
@@ -19,6 +19,7 @@
 #include "os_coscfg.h"
 #include "os_coscfg_services.h"
 #include "os_coslog.h"
+#include "os_coslog_internal.h"
 #include "os_cosmem.h"
 #include "os_cossync.h"
 #include "os_cossync_internal.h"
@@ -42,31 +43,12 @@ int Held(const char* a_szHeld)
     return 0;
 }
 
-// The name every writer of a log file derives for its lock across processes:
-// "Global\OsLogFile." and the 64-bit FNV-1a hash, in 16 lowercase hexadecimal
-// digits, of the file's full path in lowercase UTF-16 with backslashes.
-std::wstring LogLockName(const char* a_szFile)
-{
-    wchar_t wszPath[MAX_PATH];
-    wchar_t wszFull[MAX_PATH];
-    MultiByteToWideChar(CP_UTF8, 0, a_szFile, -1, wszPath, MAX_PATH);
-    DWORD dwLength = GetFullPathNameW(wszPath, MAX_PATH, wszFull, nullptr);
-    CharLowerBuffW(wszFull, dwLength);
-    uint64_t u64Hash = 14695981039346656037ULL;
-    for (DWORD dw = 0; dw < dwLength; ++dw)
-    {
-        wchar_t wc = wszFull[dw] == L'/' ? L'\\' : wszFull[dw];
-        u64Hash = (u64Hash ^ static_cast<uint64_t>(wc)) * 1099511628211ULL;
-    }
-    std::wstring wstrName = L"Global\\OsLogFile.";
-    for (int iShift = 60; iShift >= 0; iShift -= 4) wstrName += L"0123456789abcdef"[(u64Hash >> iShift) & 0xF];
-    return wstrName;
-}
-
 int DieInLogLine(const char* a_szFile, const char* a_szHeld)
 {
-    HANDLE hmutex = CreateMutexW(nullptr, FALSE, LogLockName(a_szFile).c_str());
-    if (!hmutex || WaitForSingleObject(hmutex, 60000) != WAIT_OBJECT_0) return 2;
+    OsLogRunLock* poslogrunlock = new OsLogRunLock();   // never closed: the process dies holding it
+    poslogrunlock->Open(a_szFile);
+    bool bTakenOver = false;
+    if (!poslogrunlock->SharesWord() || !poslogrunlock->Lock(&bTakenOver)) return 2;
     wchar_t wszFile[MAX_PATH];
     MultiByteToWideChar(CP_UTF8, 0, a_szFile, -1, wszFile, MAX_PATH);
     HANDLE hfile = CreateFileW(wszFile, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
