@@ -31,6 +31,7 @@
 
 #include <sddl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -42,6 +43,9 @@ struct OsLogRunBlock
     volatile LONG m_lKind;        // OS_LOG_RUNKIND_...
     LONG m_lReserved;
 };
+
+static_assert(offsetof(OsLogRunBlock, m_lKind) == 8, "run block layout");
+static_assert(sizeof(OsLogRunBlock) == 16, "run block layout");
 
 namespace
 {
