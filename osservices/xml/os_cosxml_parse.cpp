@@ -4,6 +4,7 @@
 // read past its end.
 #include "os_cosxml_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -66,7 +67,8 @@ bool COsXmlParser::Parse()
 {
     // The first atom is the root of navigation even for a document without
     // elements, so the list exists from the start.
-    if (!pod.m_posxmlatom && !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, 0))
+    if (pod.m_lAllocatedAtoms == 0 &&
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, &m_osxmlimpl.m_lAtomRoom, 0))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", 0);
         return false;
@@ -347,7 +349,8 @@ bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_pl
 int32_t COsXmlParser::AppendAtom()
 {
     if (pod.m_lAtomsInUse >= pod.m_lAllocatedAtoms &&
-        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, pod.m_lAtomsInUse))
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, &m_osxmlimpl.m_lAtomRoom,
+                              pod.m_lAtomsInUse))
     {
         return -1;
     }
@@ -358,7 +361,7 @@ int32_t COsXmlParser::AppendDeclaration()
 {
     if (pod.m_lDeclarationsInUse >= pod.m_lAllocatedDeclarations &&
         !m_osxmlimpl.GrowList(&pod.m_posxmlatomDeclaration, &pod.m_lAllocatedDeclarations,
-                              pod.m_lDeclarationsInUse))
+                              &m_osxmlimpl.m_lDeclarationRoom, pod.m_lDeclarationsInUse))
     {
         return -1;
     }
@@ -406,6 +409,9 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
         Abort();
         return OS_STS_FAILURE;
     }
+
+    // No load makes more than one atom of three bytes ("<a>", " a='b'").
+    ReserveAtoms(std::min<int64_t>(OsXmlAtomBound(pod.m_szText, lLength), lLength / 3 + 1));
 
     COsXmlParser osxmlparser(*this, lLength);
     if (!osxmlparser.Parse())
