@@ -5,6 +5,13 @@
 
 #include <cstddef>
 
+// The scans of a document copy look at 16 bytes at a time where the compiler
+// targets SSE2: every x64 compiler does, and MSVC for x86 does by default.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define OSXML_SSE2 1
+#include <emmintrin.h>
+#endif
+
 // A zero-filled block of the process-wide memory manager (a_eoslogflag
 // OS_LOG_MEMORY or OS_LOG_MEMORYVIRTUAL), or null when there is no manager,
 // the size does not fit its 32-bit sizes, or it has no memory.

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
 
 namespace
 {
@@ -18,6 +21,29 @@ bool IsDirectiveTrail(char a_ch)
 {
     return a_ch == '\n' || a_ch == ' ' || a_ch == '\t';
 }
+
+// Names are a few bytes long: compared here rather than by a call into the
+// run-time library.
+bool SameBytes(const char* a_pch1, const char* a_pch2, int32_t a_lBytes)
+{
+    for (int32_t l = 0; l < a_lBytes; ++l)
+        if (a_pch1[l] != a_pch2[l]) return false;
+    return true;
+}
+
+#ifdef OSXML_SSE2
+// The position of the lowest set bit of a non-zero mask.
+int32_t LowestBit(unsigned a_uMask)
+{
+#ifdef _MSC_VER
+    unsigned long ulBit;
+    _BitScanForward(&ulBit, a_uMask);
+    return static_cast<int32_t>(ulBit);
+#else
+    return __builtin_ctz(a_uMask);
+#endif
+}
+#endif
 }  // namespace
 
 // One parse of the copy held by a COsXmlImpl. Positions are byte offsets in
@@ -56,11 +82,24 @@ private:
     int32_t m_alOpen[OS_XML_MAXDEPTH];       // atom index of the open element at each depth
 };
 
+// Written out rather than left to memchr: the scans are short and many (one
+// per property value, text run and closing tag), and the run-time library's
+// memchr is a call into a DLL that may look at one byte at a time.
 int32_t COsXmlParser::Find(int32_t a_lFrom, char a_ch) const
 {
-    if (a_lFrom >= m_lLength) return -1;
-    const void* pv = memchr(m_szText + a_lFrom, a_ch, static_cast<size_t>(m_lLength - a_lFrom));
-    return pv ? static_cast<int32_t>(static_cast<const char*>(pv) - m_szText) : -1;
+    int32_t l = a_lFrom;
+#ifdef OSXML_SSE2
+    const __m128i vCh = _mm_set1_epi8(a_ch);
+    for (; m_lLength - l >= 16; l += 16)
+    {
+        __m128i vHere = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_szText + l));
+        unsigned uHits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vHere, vCh)));
+        if (uHits) return l + LowestBit(uHits);
+    }
+#endif
+    for (; l < m_lLength; ++l)
+        if (m_szText[l] == a_ch) return l;
+    return -1;
 }
 
 bool COsXmlParser::Parse()
@@ -166,8 +205,7 @@ bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
     }
     // The closing name must begin with the open name; a longer one is accepted.
     OsXmlAtom& osxmlatom = Open();
-    if (lGreater - lName < osxmlatom.lName ||
-        memcmp(m_szText + lName, m_szText + osxmlatom.szName, static_cast<size_t>(osxmlatom.lName)) != 0)
+    if (lGreater - lName < osxmlatom.lName || !SameBytes(m_szText + lName, m_szText + osxmlatom.szName, osxmlatom.lName))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
               osxmlatom.szName, lName, m_lLength, m_szText);
