@@ -216,7 +216,7 @@ private:
     bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t* a_plRoom, int32_t a_lInUse);
     bool ReplaceBlock(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int64_t a_llRoom, int32_t a_lInUse);
     void ReserveAtoms(int64_t a_llAtoms);
-    bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength);
+    bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength, int64_t* a_pllAtomBound);
     void Abort();
     char* TerminateInPlace(Replaced* a_preplaced, int32_t a_lOffset, int32_t a_lLength);
     void Restore(Replaced* a_preplaced);

@@ -20,9 +20,10 @@ void* OsXmlAlloc(size_t a_sizetBytes, const char* a_szModule, int a_iLine, uint3
 // Releases a block of OsXmlAlloc; null is ignored.
 void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
 
-// At least the number of atoms (elements and properties) a load of the
-// a_lLength bytes at a_szText can make; a_szText[a_lLength] must be readable.
-int64_t OsXmlAtomBound(const char* a_szText, int32_t a_lLength);
+// Copies a_lLength bytes of a document to a_szCopy and terminates them there
+// (a document inside the copy must not start before it); returns at least the
+// number of atoms (elements and properties) a load of them can make.
+int64_t OsXmlCopyDocument(char* a_szCopy, const char* a_szDocument, int32_t a_lLength);
 
 // The one message of a facade without implementation, and its failure value.
 #define OSXML_CHECK_IMPL(failure)                                    \

@@ -425,7 +425,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     ClearAtoms();
     ClearStack();
     pod.m_lCurrentNode = 0;
-    if (!CopyDocument(a_szDocument, a_lDocumentLength))
+    int64_t llAtomBound = 0;
+    if (!CopyDocument(a_szDocument, a_lDocumentLength, &llAtomBound))
     {
         OSLOG(OS_LOG_WARNING, "OsMemAlloc failed...");
         return OS_STS_NOMEMORY;
@@ -448,8 +449,9 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
         return OS_STS_FAILURE;
     }
 
-    // No load makes more than one atom of three bytes ("<a>", " a='b'").
-    ReserveAtoms(std::min<int64_t>(OsXmlAtomBound(pod.m_szText, lLength), lLength / 3 + 1));
+    // The bound counted the leading white space too, which holds no mark. No
+    // load makes more than one atom of three bytes ("<a>", " a='b'").
+    ReserveAtoms(std::min<int64_t>(llAtomBound, lLength / 3 + 1));
 
     COsXmlParser osxmlparser(*this, lLength);
     if (!osxmlparser.Parse())
@@ -466,13 +468,12 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
 // Copies the document, terminated, into the copy; replaces the copy when it
 // is missing or too small. The new copy is filled before the old one is
 // released, so a document that lies inside the old copy is read intact.
-bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength)
+// *a_pllAtomBound: at least the atoms the document can give.
+bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength, int64_t* a_pllAtomBound)
 {
-    size_t sizetLength = static_cast<size_t>(a_lDocumentLength);
     if (pod.m_szText && a_lDocumentLength < pod.m_lAllocatedText)
     {
-        memmove(pod.m_szText, a_szDocument, sizetLength);
-        pod.m_szText[sizetLength] = '\0';
+        *a_pllAtomBound = OsXmlCopyDocument(pod.m_szText, a_szDocument, a_lDocumentLength);
         return true;
     }
 
@@ -482,11 +483,7 @@ bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLengt
     {
         szText = static_cast<char*>(OsXmlAlloc(static_cast<size_t>(llCapacity) + 1, OS_HERE, OS_LOG_MEMORY));
     }
-    if (szText)
-    {
-        memcpy(szText, a_szDocument, sizetLength);
-        szText[sizetLength] = '\0';
-    }
+    if (szText) *a_pllAtomBound = OsXmlCopyDocument(szText, a_szDocument, a_lDocumentLength);
     OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
     pod.m_szText = szText;
     pod.m_lAllocatedText = szText ? static_cast<int32_t>(llCapacity) : 0;
