@@ -205,7 +205,8 @@ bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
     }
     // The closing name must begin with the open name; a longer one is accepted.
     OsXmlAtom& osxmlatom = Open();
-    if (lGreater - lName < osxmlatom.lName || !SameBytes(m_szText + lName, m_szText + osxmlatom.szName, osxmlatom.lName))
+    if (lGreater - lName < osxmlatom.lName ||
+        !SameBytes(m_szText + lName, m_szText + osxmlatom.szName, osxmlatom.lName))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
               osxmlatom.szName, lName, m_lLength, m_szText);
