@@ -451,7 +451,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     }
 
     // The bound counted the leading white space too, which holds no mark. No
-    // load makes more than one atom of three bytes ("<a>", " a='b'").
+    // load makes more than one atom per three bytes: an element takes at
+    // least "<a>" or "<a/", a property " a='b'".
     ReserveAtoms(std::min<int64_t>(llAtomBound, lLength / 3 + 1));
 
     COsXmlParser osxmlparser(*this, lLength);
