@@ -211,8 +211,12 @@ private:
     // Unload; a_bClearRecords false leaves the atoms' record pointers (but the
     // first, whose array is released) for a list about to be released.
     void DropDocument(bool a_bClearRecords);
-    bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t a_lInUse);
-    bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength);
+    // Raises a list's capacity by its growth step; a new block is taken only
+    // when the block has no room for it (a_plRoom: the atoms the block holds).
+    bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t* a_plRoom, int32_t a_lInUse);
+    bool ReplaceBlock(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int64_t a_llRoom, int32_t a_lInUse);
+    void ReserveAtoms(int64_t a_llAtoms);
+    bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength, int64_t* a_pllAtomBound);
     void Abort();
     char* TerminateInPlace(Replaced* a_preplaced, int32_t a_lOffset, int32_t a_lLength);
     void Restore(Replaced* a_preplaced);
@@ -229,6 +233,10 @@ private:
     Replaced m_replacedName;
     Replaced m_replacedData;
     bool m_bDispatching;   // a walk runs: the template must stay as it is
+    // Atoms each list's block holds: at least its capacity and the spare atom,
+    // more when a load sized the block ahead of the capacity's growth.
+    int32_t m_lAtomRoom;
+    int32_t m_lDeclarationRoom;
 };
 
 // The facade. Every operation forwards to the implementation; without one it

@@ -5,6 +5,13 @@
 
 #include <cstddef>
 
+// The scans of a document copy look at 16 bytes at a time where the compiler
+// targets SSE2: every x64 compiler does, and MSVC for x86 does by default.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define OSXML_SSE2 1
+#include <emmintrin.h>
+#endif
+
 // A zero-filled block of the process-wide memory manager (a_eoslogflag
 // OS_LOG_MEMORY or OS_LOG_MEMORYVIRTUAL), or null when there is no manager,
 // the size does not fit its 32-bit sizes, or it has no memory.
@@ -12,6 +19,11 @@ void* OsXmlAlloc(size_t a_sizetBytes, const char* a_szModule, int a_iLine, uint3
 
 // Releases a block of OsXmlAlloc; null is ignored.
 void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
+
+// Copies a_lLength bytes of a document to a_szCopy and terminates them there
+// (a document inside the copy must not start before it); returns at least the
+// number of atoms (elements and properties) a load of them can make.
+int64_t OsXmlCopyDocument(char* a_szCopy, const char* a_szDocument, int32_t a_lLength);
 
 // The one message of a facade without implementation, and its failure value.
 #define OSXML_CHECK_IMPL(failure)                                    \

@@ -4,7 +4,11 @@
 // read past its end.
 #include "os_cosxml_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
 
 namespace
 {
@@ -17,6 +21,29 @@ bool IsDirectiveTrail(char a_ch)
 {
     return a_ch == '\n' || a_ch == ' ' || a_ch == '\t';
 }
+
+// Names are a few bytes long: compared here rather than by a call into the
+// run-time library.
+bool SameBytes(const char* a_pch1, const char* a_pch2, int32_t a_lBytes)
+{
+    for (int32_t l = 0; l < a_lBytes; ++l)
+        if (a_pch1[l] != a_pch2[l]) return false;
+    return true;
+}
+
+#ifdef OSXML_SSE2
+// The position of the lowest set bit of a non-zero mask.
+int32_t LowestBit(unsigned a_uMask)
+{
+#ifdef _MSC_VER
+    unsigned long ulBit;
+    _BitScanForward(&ulBit, a_uMask);
+    return static_cast<int32_t>(ulBit);
+#else
+    return __builtin_ctz(a_uMask);
+#endif
+}
+#endif
 }  // namespace
 
 // One parse of the copy held by a COsXmlImpl. Positions are byte offsets in
@@ -55,18 +82,32 @@ private:
     int32_t m_alOpen[OS_XML_MAXDEPTH];       // atom index of the open element at each depth
 };
 
+// Written out rather than left to memchr: the scans are short and many (one
+// per property value, text run and closing tag), and the run-time library's
+// memchr is a call into a DLL that may look at one byte at a time.
 int32_t COsXmlParser::Find(int32_t a_lFrom, char a_ch) const
 {
-    if (a_lFrom >= m_lLength) return -1;
-    const void* pv = memchr(m_szText + a_lFrom, a_ch, static_cast<size_t>(m_lLength - a_lFrom));
-    return pv ? static_cast<int32_t>(static_cast<const char*>(pv) - m_szText) : -1;
+    int32_t l = a_lFrom;
+#ifdef OSXML_SSE2
+    const __m128i vCh = _mm_set1_epi8(a_ch);
+    for (; m_lLength - l >= 16; l += 16)
+    {
+        __m128i vHere = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_szText + l));
+        unsigned uHits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vHere, vCh)));
+        if (uHits) return l + LowestBit(uHits);
+    }
+#endif
+    for (; l < m_lLength; ++l)
+        if (m_szText[l] == a_ch) return l;
+    return -1;
 }
 
 bool COsXmlParser::Parse()
 {
     // The first atom is the root of navigation even for a document without
     // elements, so the list exists from the start.
-    if (!pod.m_posxmlatom && !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, 0))
+    if (pod.m_lAllocatedAtoms == 0 &&
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, &m_osxmlimpl.m_lAtomRoom, 0))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", 0);
         return false;
@@ -165,7 +206,7 @@ bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
     // The closing name must begin with the open name; a longer one is accepted.
     OsXmlAtom& osxmlatom = Open();
     if (lGreater - lName < osxmlatom.lName ||
-        memcmp(m_szText + lName, m_szText + osxmlatom.szName, static_cast<size_t>(osxmlatom.lName)) != 0)
+        !SameBytes(m_szText + lName, m_szText + osxmlatom.szName, osxmlatom.lName))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
               osxmlatom.szName, lName, m_lLength, m_szText);
@@ -347,7 +388,8 @@ bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_pl
 int32_t COsXmlParser::AppendAtom()
 {
     if (pod.m_lAtomsInUse >= pod.m_lAllocatedAtoms &&
-        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, pod.m_lAtomsInUse))
+        !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, &m_osxmlimpl.m_lAtomRoom,
+                              pod.m_lAtomsInUse))
     {
         return -1;
     }
@@ -358,7 +400,7 @@ int32_t COsXmlParser::AppendDeclaration()
 {
     if (pod.m_lDeclarationsInUse >= pod.m_lAllocatedDeclarations &&
         !m_osxmlimpl.GrowList(&pod.m_posxmlatomDeclaration, &pod.m_lAllocatedDeclarations,
-                              pod.m_lDeclarationsInUse))
+                              &m_osxmlimpl.m_lDeclarationRoom, pod.m_lDeclarationsInUse))
     {
         return -1;
     }
@@ -384,7 +426,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     ClearAtoms();
     ClearStack();
     pod.m_lCurrentNode = 0;
-    if (!CopyDocument(a_szDocument, a_lDocumentLength))
+    int64_t llAtomBound = 0;
+    if (!CopyDocument(a_szDocument, a_lDocumentLength, &llAtomBound))
     {
         OSLOG(OS_LOG_WARNING, "OsMemAlloc failed...");
         return OS_STS_NOMEMORY;
@@ -407,6 +450,11 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
         return OS_STS_FAILURE;
     }
 
+    // The bound counted the leading white space too, which holds no mark. No
+    // load makes more than one atom per three bytes: an element takes at
+    // least "<a>" or "<a/", a property " a='b'".
+    ReserveAtoms(std::min<int64_t>(llAtomBound, lLength / 3 + 1));
+
     COsXmlParser osxmlparser(*this, lLength);
     if (!osxmlparser.Parse())
     {
@@ -422,13 +470,12 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
 // Copies the document, terminated, into the copy; replaces the copy when it
 // is missing or too small. The new copy is filled before the old one is
 // released, so a document that lies inside the old copy is read intact.
-bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength)
+// *a_pllAtomBound: at least the atoms the document can give.
+bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength, int64_t* a_pllAtomBound)
 {
-    size_t sizetLength = static_cast<size_t>(a_lDocumentLength);
     if (pod.m_szText && a_lDocumentLength < pod.m_lAllocatedText)
     {
-        memmove(pod.m_szText, a_szDocument, sizetLength);
-        pod.m_szText[sizetLength] = '\0';
+        *a_pllAtomBound = OsXmlCopyDocument(pod.m_szText, a_szDocument, a_lDocumentLength);
         return true;
     }
 
@@ -438,11 +485,7 @@ bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLengt
     {
         szText = static_cast<char*>(OsXmlAlloc(static_cast<size_t>(llCapacity) + 1, OS_HERE, OS_LOG_MEMORY));
     }
-    if (szText)
-    {
-        memcpy(szText, a_szDocument, sizetLength);
-        szText[sizetLength] = '\0';
-    }
+    if (szText) *a_pllAtomBound = OsXmlCopyDocument(szText, a_szDocument, a_lDocumentLength);
     OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
     pod.m_szText = szText;
     pod.m_lAllocatedText = szText ? static_cast<int32_t>(llCapacity) : 0;

@@ -188,6 +188,27 @@ TEST_F(Xml, TheAtomListAtLeastDoublesAndKeepsItsRoom)
     EXPECT_EQ(std::vector<std::string>({"T0 r []", "P0 x [1]"}), Atoms(m_osxml));
 }
 
+TEST_F(Xml, TheCapacityFollowsTheAtomsNotTheMarksInTheText)
+{
+    // "=" in text and "<" in a section make no atom: the list's capacity is
+    // the first step, however many of them there are.
+    std::string strMarks = "<r>" + std::string(3000, '=') + "<![CDATA[";
+    for (int l = 0; l < 1000; ++l) strMarks += "<a";
+    ASSERT_EQ(OS_STS_SUCCESS, Load(strMarks + "]]></r>"));
+    EXPECT_EQ(1, Pod().m_lAtomsInUse);
+    EXPECT_EQ(256, Pod().m_lAllocatedAtoms);
+
+    // A larger document after it grows the capacity step by step as before,
+    // and the spare atom behind the last one stays empty.
+    std::string str = "<r>";
+    for (int l = 1; l < 600; ++l) str += "<e/>";
+    ASSERT_EQ(OS_STS_SUCCESS, Load(str + "</r>"));
+    EXPECT_EQ(600, Pod().m_lAtomsInUse);
+    EXPECT_EQ(1024, Pod().m_lAllocatedAtoms);
+    EXPECT_EQ("T1 e []", xmltest::Describe(*m_osxml.m_posxmlimpl, Pod().m_posxmlatom[599]));
+    EXPECT_EQ(OS_XML_TYPE_UNDEFINED, Pod().m_posxmlatom[600].eosxmltype);
+}
+
 TEST_F(Xml, TheCopyIsReusedUntilUnloadOrALongerDocument)
 {
     const std::string strFirst = "<r>first document</r>";
@@ -260,17 +281,35 @@ TEST_F(Xml, StateFollowsLoadUnloadAndSkip)
 
 TEST_F(Xml, ADocumentInsideTheObjectsOwnCopyLoadsIntact)
 {
-    const std::string strInner = "<s a='1'>inner</s>";
-    for (bool bUnloadFirst : {false, true})
+    // The long document is copied in several pieces, each over bytes it has
+    // yet to read from.
+    std::string strLong = "<s a='1'>";
+    for (int l = 0; l < 3000; ++l) strLong += "<e x='" + std::to_string(l) + "'/>";
+    strLong += "</s>";
+    COsXml osxmlReference;
+    ASSERT_EQ(OS_STS_SUCCESS, osxmlReference.Load(strLong.c_str()));
+    const struct
     {
-        SCOPED_TRACE(bUnloadFirst ? "copy replaced" : "copy reused");
-        ASSERT_EQ(OS_STS_SUCCESS, Load("<w>" + strInner + "</w>"));
-        const char* szInner = m_osxml.m_posxmlimpl->NodeGetDataPointer();
-        ASSERT_STREQ(strInner.c_str(), szInner);
-        if (bUnloadFirst) m_osxml.Unload();
-        ASSERT_EQ(OS_STS_SUCCESS, m_osxml.Load(szInner));
-        EXPECT_EQ(std::vector<std::string>({"T0 s [inner]", "P0 a [1]"}), Atoms(m_osxml));
-        EXPECT_EQ(strInner, Pod().m_szText);
+        std::string strInner;
+        std::vector<std::string> astrAtoms;
+    } acase[] = {
+        {"<s a='1'>inner</s>", {"T0 s [inner]", "P0 a [1]"}},
+        {strLong, Atoms(osxmlReference)},
+    };
+    for (const auto& c : acase)
+    {
+        for (bool bUnloadFirst : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(c.strInner.size()) +
+                         (bUnloadFirst ? " bytes, copy replaced" : " bytes, copy reused"));
+            ASSERT_EQ(OS_STS_SUCCESS, Load("<w>" + c.strInner + "</w>"));
+            const char* szInner = m_osxml.m_posxmlimpl->NodeGetDataPointer();
+            ASSERT_STREQ(c.strInner.c_str(), szInner);
+            if (bUnloadFirst) m_osxml.Unload();
+            ASSERT_EQ(OS_STS_SUCCESS, m_osxml.Load(szInner));
+            EXPECT_EQ(c.astrAtoms, Atoms(m_osxml));
+            EXPECT_EQ(c.strInner, Pod().m_szText);
+        }
     }
 }
 
