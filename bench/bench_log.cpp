@@ -36,43 +36,25 @@ std::wstring Wide(const std::string& a_str)
     return std::wstring(a_str.begin(), a_str.end());
 }
 
-void FloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, int a_iLines)
+// With a_poslogrunlock, the file's lock across processes is held around the
+// move and the write: the floor with it tells what the lock alone adds.
+void FloorLines(const std::wstring& a_wstrPath, const std::string& a_strBytes, int a_iLines,
+                OsLogRunLock* a_poslogrunlock = nullptr)
 {
     for (int i = 0; i < a_iLines; ++i)
     {
         HANDLE hfile = CreateFileW(a_wstrPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hfile == INVALID_HANDLE_VALUE) continue;
-        LARGE_INTEGER liZero = {};
-        SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
-        DWORD dwWritten = 0;
-        WriteFile(hfile, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dwWritten, nullptr);
-        CloseHandle(hfile);
-    }
-}
-
-// The floor with the file's lock across processes around the move and the
-// write: what the lock alone adds, to tell it from the rest of the writer.
-void LockedFloorLines(const std::string& a_strPath, const std::string& a_strBytes, int a_iLines)
-{
-    const std::wstring wstrPath = Wide(a_strPath);
-    OsLogRunLock oslogrunlock = {};
-    oslogrunlock.Open((a_strPath + ".floor").c_str());
-    for (int i = 0; i < a_iLines; ++i)
-    {
-        HANDLE hfile = CreateFileW(wstrPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (hfile == INVALID_HANDLE_VALUE) continue;
         bool bTakenOver = false;
-        bool bLocked = oslogrunlock.Lock(&bTakenOver);
+        bool bLocked = a_poslogrunlock && a_poslogrunlock->Lock(&bTakenOver);
         LARGE_INTEGER liZero = {};
         SetFilePointerEx(hfile, liZero, nullptr, FILE_END);
         DWORD dwWritten = 0;
         WriteFile(hfile, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dwWritten, nullptr);
-        if (bLocked) oslogrunlock.Unlock();
+        if (bLocked) a_poslogrunlock->Unlock();
         CloseHandle(hfile);
     }
-    oslogrunlock.Close();
 }
 
 void LogLines(COsLog* a_poslog, int a_iLines)
@@ -225,13 +207,17 @@ int main(int argc, char* argv[])
     {
         // The lock's own share, on one thread: the floor with and without it.
         const std::string strBytes = FloorBytes();
+        OsLogRunLock oslogrunlock = {};
+        oslogrunlock.Open((strFile + ".floor").c_str());
         std::vector<double> adLocked;
         std::vector<double> adFloor;
         for (int iRound = 0; iRound < s_iRounds; ++iRound)
         {
-            adLocked.push_back(TimeThreads(1, [&] { LockedFloorLines(strFile, strBytes, 400); }) * 1e9 / 400);
+            adLocked.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400, &oslogrunlock); }) * 1e9 /
+                               400);
             adFloor.push_back(TimeThreads(1, [&] { FloorLines(wstrFile, strBytes, 400); }) * 1e9 / 400);
         }
+        oslogrunlock.Close();
         PrintCase("the lock alone, 1 thread", "floor + file lock", adLocked, adFloor);
     }
     delete poslog;

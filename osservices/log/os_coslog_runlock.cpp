@@ -74,6 +74,11 @@ void AppendName(const wchar_t* a_wszPrefix, uint64_t a_u64Hash, wchar_t (&a_wszN
     a_wszName[i] = 0;
 }
 
+HANDLE OpenBlock(const wchar_t* a_wszName)
+{
+    return OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, a_wszName);
+}
+
 // Everyone may map the block: a process that could not would lock the mutex,
 // which the others do not see once they share the word.
 HANDLE CreateBlock(const wchar_t* a_wszName, bool* a_pbCreated)
@@ -85,7 +90,7 @@ HANDLE CreateBlock(const wchar_t* a_wszName, bool* a_pbCreated)
     HANDLE hblock = CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(OsLogRunBlock), a_wszName);
     *a_pbCreated = hblock && GetLastError() != ERROR_ALREADY_EXISTS;
     if (psd) LocalFree(psd);
-    if (!hblock) hblock = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, a_wszName);
+    if (!hblock) hblock = OpenBlock(a_wszName);
     return hblock;
 }
 
@@ -200,33 +205,27 @@ void OsLogRunLock::Open(const char* a_szPath)
     if (!m_hblock)
     {
         m_hmutex = CreateMutexOfFile(wszMutex);
-        m_hblock = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, wszBlock);
+        m_hblock = OpenBlock(wszBlock);
     }
     if (m_hblock)
     {
         m_posrunblock = static_cast<OsLogRunBlock*>(
             MapViewOfFile(m_hblock, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(OsLogRunBlock)));
     }
-    if (!m_posrunblock)
-    {
-        // No block at all: the mutex alone.
-        if (m_hblock) CloseHandle(m_hblock);
-        m_hblock = nullptr;
-        if (!m_hmutex) m_hmutex = CreateMutexOfFile(wszMutex);
-        return;
-    }
-    if (bCreated)
+    if (m_posrunblock && bCreated)
     {
         LONG lKind = MutexExists(wszMutex) ? OS_LOG_RUNKIND_MUTEX : OS_LOG_RUNKIND_WORD;
         InterlockedCompareExchange(&m_posrunblock->m_lKind, lKind, OS_LOG_RUNKIND_UNDECIDED);
     }
-    if (AgreedKind(m_posrunblock) == OS_LOG_RUNKIND_WORD)
+    if (m_posrunblock && AgreedKind(m_posrunblock) == OS_LOG_RUNKIND_WORD)
     {
         if (m_hmutex) CloseHandle(m_hmutex);
         m_hmutex = nullptr;
         return;
     }
-    UnmapViewOfFile(m_posrunblock);
+    // The mutex: the block could not be had, or it says so. A block's handle
+    // stays open, so that what it says outlives this process's view.
+    if (m_posrunblock) UnmapViewOfFile(m_posrunblock);
     m_posrunblock = nullptr;
     if (!m_hmutex) m_hmutex = CreateMutexOfFile(wszMutex);
 }
