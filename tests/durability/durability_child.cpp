@@ -10,6 +10,7 @@
 
 #include "os_cosmem.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +28,13 @@ int main(int argc, char** argv)
     COsMem osmem(OS_MEM_METHOD_GLOBALALLOC, true);
     do
     {
-        if (!durability::WriteGeneration(writer, strFile, u32Generation++)) return 2;
+        if (!durability::WriteGeneration(writer, strFile, u32Generation))
+        {
+            fprintf(stderr, "durability_child: generation %u of %s failed\n", static_cast<unsigned>(u32Generation),
+                    strFile.c_str());
+            return 2;
+        }
+        ++u32Generation;
         if (hwritten) SetEvent(hwritten);
     } while (bLoop);
     return 0;

@@ -1,4 +1,4 @@
-// make fuzz's kill run: durability_fuzz <kills per writer> <seed>
+// make fuzz's kill run: durability_fuzz <kills per writer> <seed> [profile|trailer]
 // Prints the kills and damaged files per writer; exit 1 when any file was
 // damaged or new versions piled up.
 #include "durability.h"
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     int iExit = 0;
     for (durability::Writer writer : {durability::Writer::PROFILE, durability::Writer::TRAILER})
     {
+        if (argc > 3 && strcmp(argv[3], durability::WriterName(writer)) != 0) continue;
         DWORD dwStart = GetTickCount();
         durability::KillTally tally = durability::RunKills(writer, iKills, u32Seed, strChild);
         printf("%-8s %6d kills  %d damaged  %d piled up  %.1f s%s%s\n", durability::WriterName(writer), tally.m_iKills,

@@ -46,8 +46,8 @@ std::string ChildCommand(const std::string& a_strChild, Writer a_writer, const s
 }
 
 // Starts the looping child and kills it a_u32DelayMicro after its first
-// whole write. False when it never wrote.
-bool KillWhileWriting(const std::string& a_strCommand, uint32_t a_u32DelayMicro)
+// whole write. Empty when it wrote, else why it did not.
+std::string KillWhileWriting(const std::string& a_strCommand, uint32_t a_u32DelayMicro)
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE hwritten = CreateEventA(&sa, TRUE, FALSE, nullptr);
@@ -59,21 +59,32 @@ bool KillWhileWriting(const std::string& a_strCommand, uint32_t a_u32DelayMicro)
     if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     {
         CloseHandle(hwritten);
-        return false;
+        return "the child did not start";
     }
     HANDLE ahwait[2] = {hwritten, pi.hProcess};
-    bool bWrote = WaitForMultipleObjects(2, ahwait, FALSE, 60000) == WAIT_OBJECT_0;
-    if (bWrote)
+    DWORD dwWait = WaitForMultipleObjects(2, ahwait, FALSE, 60000);
+    std::string strWhy;
+    if (dwWait == WAIT_OBJECT_0)
     {
         Sleep(a_u32DelayMicro / 1000);
         Spin(a_u32DelayMicro % 1000);
+    }
+    else if (dwWait == WAIT_OBJECT_0 + 1)
+    {
+        DWORD dwExit = 0;
+        GetExitCodeProcess(pi.hProcess, &dwExit);
+        strWhy = "the child ended before its first write, exit code " + std::to_string(dwExit);
+    }
+    else
+    {
+        strWhy = "the child wrote nothing in 60 s";
     }
     TerminateProcess(pi.hProcess, 9);
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     CloseHandle(hwritten);
-    return bWrote;
+    return strWhy;
 }
 
 void Fault(KillTally* a_ptally, const std::string& a_strFault)
@@ -99,8 +110,9 @@ KillTally RunKills(Writer a_writer, int a_iKills, uint32_t a_u32Seed, const std:
         // A generation number of its own for every child, so that each kill
         // can only leave one of that child's generations or the one before.
         uint32_t u32Delay = moments.Next(25000);
-        if (!KillWhileWriting(ChildCommand(a_strChild, a_writer, strFile, static_cast<uint32_t>(i) << 12), u32Delay))
-            Fault(&tally, "kill " + std::to_string(i) + ": the child never wrote");
+        std::string strWhy =
+            KillWhileWriting(ChildCommand(a_strChild, a_writer, strFile, static_cast<uint32_t>(i) << 12), u32Delay);
+        if (!strWhy.empty()) Fault(&tally, "kill " + std::to_string(i) + ": " + strWhy);
         ++tally.m_iKills;
         std::string strFault = CheckFile(a_writer, strFile);
         if (!strFault.empty())

@@ -12,6 +12,13 @@
 
 namespace
 {
+DWORD WINAPI CloseAfterAWhile(LPVOID a_pvHandle)
+{
+    Sleep(150);
+    CloseHandle(static_cast<HANDLE>(a_pvHandle));
+    return 0;
+}
+
 class Sharing : public ::testing::Test
 {
 protected:
@@ -57,14 +64,7 @@ TEST_F(Sharing, AShortHoldIsWaitedOut)
 {
     HANDLE hheld = HoldWithoutDeleteSharing();
     ASSERT_NE(INVALID_HANDLE_VALUE, hheld);
-    HANDLE hthread = CreateThread(
-        nullptr, 0,
-        [](LPVOID a_pv) -> DWORD {
-            Sleep(150);
-            CloseHandle(static_cast<HANDLE>(a_pv));
-            return 0;
-        },
-        hheld, 0, nullptr);
+    HANDLE hthread = CreateThread(nullptr, 0, &CloseAfterAWhile, hheld, 0, nullptr);
     EXPECT_EQ(OS_STS_SUCCESS, WriteNewKey());
     WaitForSingleObject(hthread, INFINITE);
     CloseHandle(hthread);
