@@ -56,10 +56,21 @@ std::string KillWhileWriting(const std::string& a_strCommand, uint32_t a_u32Dela
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    // Under a heavy load Wine has failed to start a process (once in a run of
+    // a thousand here): that is no kill, and the start is tried again.
+    bool bStarted = false;
+    DWORD dwStartError = 0;
+    for (int iTry = 0; iTry < 3; ++iTry)
+    {
+        bStarted = CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (bStarted) break;
+        dwStartError = GetLastError();
+        Sleep(100);
+    }
+    if (!bStarted)
     {
         CloseHandle(hwritten);
-        return "the child did not start";
+        return "the child did not start, error " + std::to_string(dwStartError);
     }
     HANDLE ahwait[2] = {hwritten, pi.hProcess};
     DWORD dwWait = WaitForMultipleObjects(2, ahwait, FALSE, 60000);
