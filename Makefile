@@ -34,14 +34,20 @@ bench: setup $(addprefix build-,$(PRESETS))
 
 # Feeds FUZZ_COUNT generated hostile inputs to each reader of outside data
 # (FUZZ_FORMATS=xml link ... picks some) in the checked 64-bit build, and
-# prints the inputs tried per format and how fast.
+# prints the inputs tried per format and how fast. Then kills FUZZ_KILLS
+# writers of a profile and FUZZ_KILLS of a file with stored resources at
+# random moments (0 skips them) and prints the kills and damaged files.
 FUZZ_COUNT ?= 100000
 FUZZ_SEED ?= 0x05ee0d16
+FUZZ_KILLS ?= 1000
 FUZZ_PRESET ?= win64-checked
 fuzz: setup
 	cmake --preset $(FUZZ_PRESET)
-	cmake --build --preset $(FUZZ_PRESET) -j $(JOBS) --target hostile_fuzz
+	cmake --build --preset $(FUZZ_PRESET) -j $(JOBS) --target hostile_fuzz durability_fuzz
 	@cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./hostile_fuzz.exe $(FUZZ_COUNT) $(FUZZ_SEED) $(FUZZ_FORMATS)
+	@if [ "$(FUZZ_KILLS)" != 0 ]; then \
+		cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./durability_fuzz.exe $(FUZZ_KILLS) $(FUZZ_SEED); \
+	fi
 
 clean:
 	rm -rf build

@@ -172,7 +172,9 @@ HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DW
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFileW(wszPath, a_dwAccess, a_dwShare, nullptr, a_dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Delete sharing lets another process's write-back replace the file while it is open here.
+    return CreateFileW(wszPath, a_dwAccess, a_dwShare | FILE_SHARE_DELETE, nullptr, a_dwDisposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime)

@@ -80,13 +80,6 @@ bool IsKeyLine(const char* a_szLine)
     return a_szLine[0] != ';' && strchr(a_szLine, '=') != nullptr;
 }
 
-bool WriteText(HANDLE a_hfile, const char* a_szText, size_t a_sizetBytes)
-{
-    DWORD dwWritten = 0;
-    return WriteFile(a_hfile, a_szText, static_cast<DWORD>(a_sizetBytes), &dwWritten, nullptr) &&
-           dwWritten == a_sizetBytes;
-}
-
 // Collects the text of a file before it goes to disk, so that the whole file
 // is one write. Given no buffer it only counts the bytes; given one that is
 // too small (the exact size could not be allocated) it writes each time the
@@ -94,8 +87,8 @@ bool WriteText(HANDLE a_hfile, const char* a_szText, size_t a_sizetBytes)
 class TextSink
 {
 public:
-    TextSink(HANDLE a_hfile, char* a_pchBuffer, size_t a_sizetCapacity)
-        : m_hfile(a_hfile), m_pchBuffer(a_pchBuffer), m_sizetCapacity(a_sizetCapacity)
+    TextSink(COsFileReplacement* a_pfile, char* a_pchBuffer, size_t a_sizetCapacity)
+        : m_pfile(a_pfile), m_pchBuffer(a_pchBuffer), m_sizetCapacity(a_sizetCapacity)
     {
     }
 
@@ -120,7 +113,7 @@ public:
 
     bool Flush()
     {
-        if (m_sizetUsed && m_bWritten) m_bWritten = WriteText(m_hfile, m_pchBuffer, m_sizetUsed);
+        if (m_sizetUsed && m_bWritten) m_bWritten = m_pfile->Write(m_pchBuffer, static_cast<uint32_t>(m_sizetUsed));
         m_sizetUsed = 0;
         return m_bWritten;
     }
@@ -128,7 +121,7 @@ public:
     size_t Counted() const { return m_sizetCounted; }
 
 private:
-    HANDLE m_hfile;
+    COsFileReplacement* m_pfile;
     char* m_pchBuffer;
     size_t m_sizetCapacity;
     size_t m_sizetUsed = 0;
@@ -194,28 +187,30 @@ EOSSTS OsProfileSet(const char* a_szFile, const char* a_szSection, const char* a
     return OS_STS_SUCCESS;
 }
 
+// The new text goes to a file beside the profile and replaces it whole: a
+// kill or a full disk during the write leaves the old profile as it was.
 EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
 {
-    HANDLE hfile = OsProfileOpen(a_pslot->m_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 CREATE_ALWAYS);
-    if (hfile == INVALID_HANDLE_VALUE)
+    // The text is counted, built whole and written in one call. Without
+    // memory for all of it, a small buffer on the stack takes it in pieces.
+    TextSink counter(nullptr, nullptr, 0);
+    PutLines(a_pslot, counter);
+    COsFileReplacement file;
+    if (file.Begin(a_pslot->m_szPath, static_cast<uint32_t>(counter.Counted())) != OS_STS_SUCCESS)
     {
         OSLOG_DEBUG("Could not truncate the file, it might be readonly...<%s>", a_pslot->m_szPath);
         SetLastError(0);
         return OS_STS_FAILURE;
     }
-    // The text is counted, built whole and written in one call. Without
-    // memory for all of it, a small buffer on the stack takes it in pieces.
-    TextSink counter(hfile, nullptr, 0);
-    PutLines(a_pslot, counter);
     char* pchText = counter.Counted() ? static_cast<char*>(malloc(counter.Counted())) : nullptr;
     char achPiece[4096];
-    TextSink sink(hfile, pchText ? pchText : achPiece, pchText ? counter.Counted() : sizeof(achPiece));
+    TextSink sink(&file, pchText ? pchText : achPiece, pchText ? counter.Counted() : sizeof(achPiece));
     PutLines(a_pslot, sink);
-    bool bWritten = sink.Flush();
+    sink.Flush();
     free(pchText);
-    CloseHandle(hfile);
-    if (!bWritten) return OS_STS_FAILURE;
+    EOSSTS sts = file.Commit();
+    SetLastError(0);
+    if (sts != OS_STS_SUCCESS) return OS_STS_FAILURE;
     a_pslot->m_lDirty = 0;
     // Our own write is no change from elsewhere: the next read must not reload over later sets.
     a_pslot->m_llWriteTime = OsProfileFileTime(a_pslot->m_szPath);

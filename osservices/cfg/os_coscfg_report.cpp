@@ -11,12 +11,13 @@ const int REPORT_LINESIZE = 1024;
 const int REPORT_LABELSIZE = 48;
 }  // namespace
 
-// Writes the report's lines into its file; write errors are not reported.
+// Writes the report's lines into the new version of its file; a failed write
+// is reported by the commit.
 class OsCfgReportFile
 {
 public:
-    explicit OsCfgReportFile(COsFile& a_osfile) : m_osfile(a_osfile) {}
-    void Text(const char* a_szText) { m_osfile.Write(a_szText, static_cast<uint32_t>(strlen(a_szText)), nullptr); }
+    explicit OsCfgReportFile(COsFileReplacement& a_file) : m_file(a_file) {}
+    void Text(const char* a_szText) { m_file.Write(a_szText, static_cast<uint32_t>(strlen(a_szText))); }
     void Value(const char* a_szLabel, const char* a_szValue)
     {
         char szHead[REPORT_LABELSIZE + 8];
@@ -46,7 +47,7 @@ private:
         Text(szLine);
     }
 
-    COsFile& m_osfile;
+    COsFileReplacement& m_file;
 };
 
 namespace
@@ -105,21 +106,26 @@ EOSSTS COsCfgImpl::WriteReport(const char* a_szPath)
     }
     SStrCat(szFile, sizeof(szFile), ".txt");
 
-    COsFile osfile;
-    if (osfile.Open(szFile, OS_FILEOPEN_OPENALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_NONE) != OS_STS_SUCCESS)
+    // The report is written whole beside the old one and replaces it in one
+    // step: a report that cannot be completed leaves the previous one whole.
+    COsFileReplacement file;
+    if (file.Begin(szFile, 0) != OS_STS_SUCCESS)
     {
         OSLOG(OS_LOG_ERROR, "Error creating...<%s>", szFile);
         return OS_STS_CANNOTCREATE;
     }
-    OsCfgReportFile report(osfile);
+    OsCfgReportFile report(file);
     report.Text("\r\n*** Environmentals ***************************************\r\n\r\n");
     if (!WriteEnvironment(report)) return OS_STS_FAILURE;
     report.Text("\r\n*** OS Library Items *************************************\r\n");
     WriteStoreItems(report);
     WriteLocalItems(report);
     WriteFields(report);
-    // A shorter report than the one before must not keep the old one's tail.
-    osfile.SetEnd();
+    if (file.Commit() != OS_STS_SUCCESS)
+    {
+        OSLOG(OS_LOG_ERROR, "Error creating...<%s>", szFile);
+        return OS_STS_CANNOTCREATE;
+    }
     return OS_STS_SUCCESS;
 }
 

@@ -61,22 +61,22 @@ void COsMemImpl::DumpSystem(const char* a_szFile)
 {
     OSLOG_DEBUG("mem>>> DumpSystem running...");
     char szPath[OS_PATH_SIZE];
-    COsFile osfile;
-    if (!ReportPath(a_szFile ? a_szFile : "OrbMem.txt", szPath) ||
-        osfile.Open(szPath, OS_FILEOPEN_OPENALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_NONE) != OS_STS_SUCCESS)
+    // The new report is written whole beside the old one and replaces it in
+    // one step, even when it is cut short; a failed write or replace leaves
+    // the old report whole.
+    COsFileReplacement file;
+    if (!ReportPath(a_szFile ? a_szFile : "OrbMem.txt", szPath) || file.Begin(szPath, 0) != OS_STS_SUCCESS)
     {
         OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", szPath);
         return;
     }
-    // A new report replaces the old one entirely, even when it is cut short.
-    osfile.SetEnd();
     COsMemPsapi psapi;
     if (psapi.Load(true))
     {
-        COsMemReportFile report(osfile);
+        COsMemReportFile report(file);
         OsMemWriteReport(report, psapi);
     }
-    osfile.Close();
+    if (file.Commit() != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", szPath);
 }
 
 void COsMem::DumpSystem(const char* a_szFile)

@@ -10,7 +10,7 @@
 #include "os_cosmem.h"
 #include "os_costime.h"
 
-class COsFile;
+class COsFileReplacement;
 
 const uint32_t OS_MEM_PAGESIZE = 4096;
 const uint32_t OS_MEM_MAPREGION = 64 * OS_MEM_PAGESIZE;   // address range of one page-map line
@@ -92,17 +92,18 @@ void OsMemFillFreeList(const OsMemSnapshot& a_snapshot, OsMemFreeList* a_posmeml
 // The page-map letter of a working-set entry.
 char OsMemPageLetter(ULONG_PTR a_uptrEntry);
 
-// Writes the report's text into its file; write errors are not reported.
+// Writes the report's text into the new version of its file; a failed write
+// is reported by the commit.
 class COsMemReportFile
 {
 public:
-    explicit COsMemReportFile(COsFile& a_osfile) : m_osfile(a_osfile) {}
+    explicit COsMemReportFile(COsFileReplacement& a_file) : m_file(a_file) {}
     void Text(const char* a_szText);
     void Format(const char* a_szFormat, ...) OS_PRINTF_FORMAT(2, 3);
     void Rule();   // 73 tildes and a line end
 
 private:
-    COsFile& m_osfile;
+    COsFileReplacement& m_file;
 };
 
 // The whole report into an open file, through a loaded library. A failing

@@ -35,7 +35,7 @@ void WriteChunkList(COsMemReportFile& a_report, const char* a_szTitle, const OsM
 
 void COsMemReportFile::Text(const char* a_szText)
 {
-    m_osfile.Write(a_szText, static_cast<uint32_t>(strlen(a_szText)), nullptr);
+    m_file.Write(a_szText, static_cast<uint32_t>(strlen(a_szText)));
 }
 
 void COsMemReportFile::Format(const char* a_szFormat, ...)

@@ -2,10 +2,11 @@
 // (layout in os_cosresource_trailer.h).
 //
 // An update reads the whole file once, decides the new slots, and only then
-// cuts the file where its own content ends and writes the data blocks and the
-// trailer again; the content itself is never rewritten. Everything that can
-// refuse the change (a damaged trailer, no free slot, a file too large) is
-// checked before the file is touched.
+// writes the new file whole beside it (the content up to where it ends, the
+// data blocks and the trailer) and puts it in place in one step: a kill or a
+// full disk leaves the old file with every resource it stored. Everything
+// that can refuse the change (a damaged trailer, no free slot, a file too
+// large) is checked before anything is written.
 #include "os_cosfile.h"
 #include "os_cosmem.h"
 #include "os_cosresource_impl.h"
@@ -179,49 +180,34 @@ uint64_t NewLength(const OsResourceTail& a_tail)
     return lUsed ? u64Length + OS_RESOURCE_TRAILERSIZE : u64Length;
 }
 
-bool WriteAll(COsFile& a_osfileBinary, const void* a_pvData, uint32_t a_u32Size)
-{
-    uint32_t u32Written = 0;
-    return a_osfileBinary.Write(a_pvData, a_u32Size, &u32Written) == OS_STS_SUCCESS && u32Written == a_u32Size;
-}
-
-// Cuts the file at the base length and writes every used slot's data, from
-// slot 62 down, one block after the other, then the trailer with the new
-// offsets. With no slot in use the file ends at its base length.
-bool WriteTail(COsFile& a_osfileBinary, OsResourceTail* a_ptail)
+// Writes the file's own content, every used slot's data from slot 62 down,
+// one block after the other, then the trailer with the new offsets. With no
+// slot in use the file ends with its own content.
+bool WriteWhole(COsFileReplacement& a_file, const COsResourceFileCopy& a_copy, OsResourceTail* a_ptail)
 {
     COsResourceTrailer& trailer = a_ptail->m_trailer;
-    a_osfileBinary.SetPosition(OS_FILEPOINTER_BEGIN, static_cast<int32_t>(a_ptail->m_u32Base));
-    a_osfileBinary.SetEnd();
-    a_osfileBinary.Flush();
-
+    a_file.Write(a_copy.m_pb, a_ptail->m_u32Base);
     int32_t lUsed = trailer.UsedCount();
     uint64_t u64Offset = a_ptail->m_u32Base;
     for (int32_t lSlot = OS_RESOURCE_TOPSLOT; lSlot > OS_RESOURCE_TOPSLOT - lUsed; --lSlot)
     {
-        if (!WriteAll(a_osfileBinary, a_ptail->m_apbData[lSlot], a_ptail->m_au32Size[lSlot])) return false;
+        a_file.Write(a_ptail->m_apbData[lSlot], a_ptail->m_au32Size[lSlot]);
         trailer.SetOffset(lSlot, u64Offset);
         trailer.SetSize(lSlot, a_ptail->m_au32Size[lSlot]);
         u64Offset += a_ptail->m_au32Size[lSlot];
     }
-    return !lUsed || WriteAll(a_osfileBinary, trailer.m_abBlock, OS_RESOURCE_TRAILERSIZE);
+    return (!lUsed || a_file.Write(trailer.m_abBlock, OS_RESOURCE_TRAILERSIZE)) && a_file.Commit() == OS_STS_SUCCESS;
 }
 
-// After a failed write, puts the old tail back from the copy (best effort),
-// so that a full disk does not also cost the resources already stored.
-void RestoreTail(COsFile& a_osfileBinary, const COsResourceFileCopy& a_copy, uint32_t a_u32Base)
-{
-    a_osfileBinary.SetPosition(OS_FILEPOINTER_BEGIN, static_cast<int32_t>(a_u32Base));
-    WriteAll(a_osfileBinary, a_copy.m_pb + a_u32Base, a_copy.m_u32Length - a_u32Base);
-    a_osfileBinary.SetEnd();
-    a_osfileBinary.Flush();
-}
-
+// Reads the file through a_osfileBinary, which is closed before the new
+// version takes the file's name (a replace waits for every open handle that
+// does not share delete).
 EOSSTS Rewrite(COsFile& a_osfileBinary, const char* a_szFilename, const char* a_szResourceName, uint32_t a_u32Size,
                const void* a_pvData)
 {
     COsResourceFileCopy copy;
     EOSSTS sts = ReadWholeFile(a_osfileBinary, a_szFilename, &copy);
+    a_osfileBinary.Close();
     if (sts != OS_STS_SUCCESS) return sts;
 
     OsResourceTail tail{};
@@ -231,15 +217,16 @@ EOSSTS Rewrite(COsFile& a_osfileBinary, const char* a_szFilename, const char* a_
         return OS_STS_FAILURE;
     }
     if (!ApplyChange(&tail, a_szResourceName, a_u32Size, a_pvData)) return OS_STS_FAILURE;
-    if (NewLength(tail) > OS_RESOURCE_FILEMAX)
+    uint64_t u64Length = NewLength(tail);
+    if (u64Length > OS_RESOURCE_FILEMAX)
     {
         OSLOG(OS_LOG_ERROR, "file too large...<%s>", a_szFilename);
         return OS_STS_FAILURE;
     }
-    if (!WriteTail(a_osfileBinary, &tail))
+    COsFileReplacement file;
+    if (file.Begin(a_szFilename, static_cast<uint32_t>(u64Length)) != OS_STS_SUCCESS || !WriteWhole(file, copy, &tail))
     {
         OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szFilename);
-        RestoreTail(a_osfileBinary, copy, tail.m_u32Base);
         return OS_STS_FAILURE;
     }
     return OS_STS_SUCCESS;
@@ -249,6 +236,8 @@ EOSSTS Rewrite(COsFile& a_osfileBinary, const char* a_szFilename, const char* a_
 EOSSTS COsResourceImpl::UpdateTrailer(const char* a_szFilename, const char* a_szResourceName, uint32_t a_u32Size,
                                       const void* a_pvData)
 {
+    // Write access is asked for although the file is only read: a read-only
+    // file is refused here, before anything is read or written.
     COsFile osfileBinary;
     if (osfileBinary.Open(a_szFilename, OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE) !=
         OS_STS_SUCCESS)
@@ -257,7 +246,6 @@ EOSSTS COsResourceImpl::UpdateTrailer(const char* a_szFilename, const char* a_sz
         return OS_STS_FAILURE;
     }
     EOSSTS sts = Rewrite(osfileBinary, a_szFilename, a_szResourceName, a_u32Size, a_pvData);
-    osfileBinary.Close();
     if (sts != OS_STS_SUCCESS) return sts;
 
     // The object starts afresh after an update, as after Release and FindClose.

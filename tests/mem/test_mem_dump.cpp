@@ -61,11 +61,11 @@ std::string Written(const std::function<void(COsMemReportFile&)>& a_write)
     ostest::TempFolder temp;
     std::string strPath = temp.Join("report.txt");
     {
-        COsFile osfile;
-        EXPECT_EQ(OS_STS_SUCCESS,
-                  osfile.Open(strPath.c_str(), OS_FILEOPEN_CREATEALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_NONE));
-        COsMemReportFile report(osfile);
+        COsFileReplacement file;
+        EXPECT_EQ(OS_STS_SUCCESS, file.Begin(strPath.c_str(), 0));
+        COsMemReportFile report(file);
         a_write(report);
+        EXPECT_EQ(OS_STS_SUCCESS, file.Commit());
     }
     return ostest::ReadFile(strPath);
 }

@@ -1,0 +1,262 @@
+// COsFileReplacement: a file that outlives the process is written whole or
+// not at all. The new version goes to a file of its own beside the target,
+// is flushed to the disk, and takes the target's name in one step; a kill,
+// a full disk or a power cut leaves the old content or the new one, whole.
+//
+// The new version is named "<target name>.~<process id>.<thread id>" (hex):
+// a thread writes one file at a time, so no two live writers share a name,
+// and no reader of the library opens anything but the target's own name.
+// A version left behind by a killed writer is removed by the next write of
+// the same target; one whose writer is still alive is left alone (while it
+// writes, it holds its file open without delete sharing, and between the
+// close and the replace its process is alive).
+#include "os_cosfile.h"
+#include "os_cosfile_internal.h"
+
+#include <cwchar>
+
+namespace
+{
+const wchar_t NEWVERSION_MARK[] = L".~";
+
+// A replace that meets another program's open handle (a reader without
+// delete sharing, a virus scanner) is tried again for about a second: such
+// holds are short. Longer ones fail the write and leave the old file whole.
+const DWORD REPLACE_FIRSTPAUSE_MS = 5;
+const DWORD REPLACE_PATIENCE_MS = 1000;
+
+const DWORD KEPT_ATTRIBUTES =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Reports one failing system call and turns its error into a status.
+EOSSTS SystemCallFailed(const char* a_szCall, const wchar_t* a_wszPath)
+{
+    DWORD dwError = GetLastError();
+    char szPath[OS_PATH_UTF8_SIZE];
+    OsFileFromWide(a_wszPath, szPath, sizeof(szPath));
+    OSLOG_DEBUG("%s failed...%u <%s>", a_szCall, static_cast<unsigned>(dwError), szPath);
+    EOSSTS sts = OsStatusFromSystemError(dwError);
+    return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
+}
+
+bool IsPassingHold(DWORD a_dwError)
+{
+    return a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION || a_dwError == ERROR_ACCESS_DENIED;
+}
+
+// True while the process that wrote a version may still be writing it.
+bool WriterMayLive(DWORD a_dwProcessId, DWORD a_dwThreadId)
+{
+    if (a_dwProcessId == GetCurrentProcessId()) return a_dwThreadId != GetCurrentThreadId();
+    HANDLE hprocess = OpenProcess(SYNCHRONIZE, FALSE, a_dwProcessId);
+    if (!hprocess) return GetLastError() != ERROR_INVALID_PARAMETER;   // no such process
+    bool bLives = WaitForSingleObject(hprocess, 0) == WAIT_TIMEOUT;
+    CloseHandle(hprocess);
+    return bLives;
+}
+
+// Reads "<hex>.<hex>" and nothing after it.
+bool ParseWriter(const wchar_t* a_wszText, DWORD* a_pdwProcessId, DWORD* a_pdwThreadId)
+{
+    wchar_t* pwszEnd = nullptr;
+    unsigned long ulProcess = wcstoul(a_wszText, &pwszEnd, 16);
+    if (pwszEnd == a_wszText || *pwszEnd != L'.') return false;
+    const wchar_t* pwszThread = pwszEnd + 1;
+    unsigned long ulThread = wcstoul(pwszThread, &pwszEnd, 16);
+    if (pwszEnd == pwszThread || *pwszEnd) return false;
+    *a_pdwProcessId = static_cast<DWORD>(ulProcess);
+    *a_pdwThreadId = static_cast<DWORD>(ulThread);
+    return true;
+}
+}  // namespace
+
+COsFileReplacement::COsFileReplacement()
+    : m_hfile(INVALID_HANDLE_VALUE), m_stsWrite(OS_STS_SUCCESS), m_u32Reserved(0), m_u32Written(0)
+{
+    m_wszTarget[0] = 0;
+    m_wszNew[0] = 0;
+}
+
+COsFileReplacement::~COsFileReplacement()
+{
+    Discard();
+}
+
+EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
+{
+    Discard();
+    m_stsWrite = OS_STS_SUCCESS;
+    m_u32Written = 0;
+    m_u32Reserved = 0;
+    if (!a_szPath || !OsFileToWide(a_szPath, m_wszTarget)) return OS_STS_BADARGUMENT;
+    // A read-only file (or a folder of that name) is refused as an in-place
+    // open would refuse it; a replace would otherwise swap it for a writable one.
+    DWORD dwAttributes = GetFileAttributesW(m_wszTarget);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+        (dwAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    {
+        OSLOG_DEBUG("the file is read-only...<%s>", a_szPath);
+        return OS_STS_ACCESSDENIED;
+    }
+    wchar_t wszSuffix[32];
+    _snwprintf(wszSuffix, 32, L"%ls%lx.%lx", NEWVERSION_MARK, static_cast<unsigned long>(GetCurrentProcessId()),
+               static_cast<unsigned long>(GetCurrentThreadId()));
+    wszSuffix[31] = 0;
+    if (wcslen(m_wszTarget) + wcslen(wszSuffix) >= static_cast<size_t>(OS_PATH_SIZE))
+    {
+        OSLOG_DEBUG("no room for the new version's name...<%s>", a_szPath);
+        return OS_STS_BADARGUMENT;
+    }
+    wcscpy(m_wszNew, m_wszTarget);
+    wcscat(m_wszNew, wszSuffix);
+
+    RemoveLeftovers();
+    // The new version takes over the attributes a rename would otherwise drop.
+    DWORD dwKept = dwAttributes == INVALID_FILE_ATTRIBUTES ? 0 : dwAttributes & KEPT_ATTRIBUTES;
+    m_hfile = CreateFileW(m_wszNew, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+    if (m_hfile == INVALID_HANDLE_VALUE)
+    {
+        EOSSTS sts = SystemCallFailed("CreateFileW", m_wszNew);
+        m_wszNew[0] = 0;
+        return sts;
+    }
+    // A known length is claimed at once: on a file system that allocates on
+    // extension a full disk fails here, before anything is written.
+    if (a_u32Length)
+    {
+        EOSSTS sts = SetLength(a_u32Length);
+        if (sts != OS_STS_SUCCESS)
+        {
+            Discard();
+            return sts;
+        }
+        m_u32Reserved = a_u32Length;
+    }
+    return OS_STS_SUCCESS;
+}
+
+bool COsFileReplacement::Write(const void* a_pvData, uint32_t a_u32Bytes)
+{
+    if (m_stsWrite != OS_STS_SUCCESS) return false;
+    if (m_hfile == INVALID_HANDLE_VALUE)
+    {
+        m_stsWrite = OS_STS_FAILURE;
+        return false;
+    }
+    if (!a_u32Bytes) return true;
+    DWORD dwWritten = 0;
+    if (!WriteFile(m_hfile, a_pvData, a_u32Bytes, &dwWritten, nullptr))
+    {
+        m_stsWrite = SystemCallFailed("WriteFile", m_wszNew);
+        return false;
+    }
+    if (dwWritten != a_u32Bytes)
+    {
+        SetLastError(ERROR_DISK_FULL);
+        m_stsWrite = SystemCallFailed("WriteFile", m_wszNew);
+        return false;
+    }
+    m_u32Written += a_u32Bytes;
+    return true;
+}
+
+EOSSTS COsFileReplacement::Commit()
+{
+    EOSSTS sts = m_hfile == INVALID_HANDLE_VALUE ? OS_STS_FAILURE : m_stsWrite;
+    if (sts == OS_STS_SUCCESS && m_u32Written != m_u32Reserved && m_u32Reserved) sts = SetLength(m_u32Written);
+    if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile)) sts = SystemCallFailed("FlushFileBuffers", m_wszNew);
+    if (sts != OS_STS_SUCCESS)
+    {
+        Discard();
+        return sts;
+    }
+    CloseHandle(m_hfile);
+    m_hfile = INVALID_HANDLE_VALUE;
+    sts = PutInPlace();
+    if (sts != OS_STS_SUCCESS) Discard();
+    m_wszNew[0] = 0;
+    return sts;
+}
+
+void COsFileReplacement::Discard()
+{
+    if (m_hfile != INVALID_HANDLE_VALUE)
+    {
+        CloseHandle(m_hfile);
+        m_hfile = INVALID_HANDLE_VALUE;
+    }
+    // A version that cannot be deleted now is removed by the next write of the target.
+    if (m_wszNew[0] && !DeleteFileW(m_wszNew)) SystemCallFailed("DeleteFileW", m_wszNew);
+    m_wszNew[0] = 0;
+}
+
+EOSSTS COsFileReplacement::SetLength(uint32_t a_u32Length)
+{
+    LARGE_INTEGER liLength;
+    liLength.QuadPart = a_u32Length;
+    LARGE_INTEGER liWritten;
+    liWritten.QuadPart = m_u32Written;
+    if (!SetFilePointerEx(m_hfile, liLength, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
+    if (!SetEndOfFile(m_hfile)) return SystemCallFailed("SetEndOfFile", m_wszNew);
+    if (!SetFilePointerEx(m_hfile, liWritten, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
+    return OS_STS_SUCCESS;
+}
+
+// A rename over the target (MoveFileExW with MOVEFILE_REPLACE_EXISTING) is one
+// step on Windows and under Wine alike. ReplaceFileW, which would also keep
+// the replaced file's access list, is not: Wine's moves the old file to a
+// temporary name of its own first, so a kill between its two renames leaves
+// no file at the path, and a failed call leaves that temporary file behind.
+EOSSTS COsFileReplacement::PutInPlace()
+{
+    DWORD dwPause = REPLACE_FIRSTPAUSE_MS;
+    DWORD dwWaited = 0;
+    while (!MoveFileExW(m_wszNew, m_wszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        DWORD dwError = GetLastError();
+        if (!IsPassingHold(dwError) || dwWaited >= REPLACE_PATIENCE_MS)
+        {
+            SetLastError(dwError);
+            return SystemCallFailed("MoveFileExW", m_wszTarget);
+        }
+        Sleep(dwPause);
+        dwWaited += dwPause;
+        dwPause *= 2;
+    }
+    return OS_STS_SUCCESS;
+}
+
+void COsFileReplacement::RemoveLeftovers()
+{
+    wchar_t wszPattern[OS_PATH_SIZE + 4];
+    _snwprintf(wszPattern, OS_PATH_SIZE + 4, L"%ls%ls*", m_wszTarget, NEWVERSION_MARK);
+    wszPattern[OS_PATH_SIZE + 3] = 0;
+    const wchar_t* pwszName = wcsrchr(m_wszTarget, L'\\');
+    const wchar_t* pwszSlash = wcsrchr(m_wszTarget, L'/');
+    if (pwszSlash > pwszName) pwszName = pwszSlash;
+    size_t sizetFolder = pwszName ? static_cast<size_t>(pwszName + 1 - m_wszTarget) : 0;
+    pwszName = m_wszTarget + sizetFolder;
+    size_t sizetName = wcslen(pwszName);
+    size_t sizetMark = wcslen(NEWVERSION_MARK);
+
+    WIN32_FIND_DATAW data;
+    HANDLE hfind = FindFirstFileW(wszPattern, &data);
+    if (hfind == INVALID_HANDLE_VALUE) return;
+    do
+    {
+        // The search also matches short names: only the exact long form counts.
+        DWORD dwProcessId = 0;
+        DWORD dwThreadId = 0;
+        if (_wcsnicmp(data.cFileName, pwszName, sizetName) != 0 ||
+            wcsncmp(data.cFileName + sizetName, NEWVERSION_MARK, sizetMark) != 0 ||
+            !ParseWriter(data.cFileName + sizetName + sizetMark, &dwProcessId, &dwThreadId) ||
+            WriterMayLive(dwProcessId, dwThreadId) || sizetFolder + wcslen(data.cFileName) >= OS_PATH_SIZE)
+            continue;
+        wchar_t wszLeftover[OS_PATH_SIZE];
+        wcsncpy(wszLeftover, m_wszTarget, sizetFolder);
+        wcscpy(wszLeftover + sizetFolder, data.cFileName);
+        if (!DeleteFileW(wszLeftover)) SystemCallFailed("DeleteFileW", wszLeftover);
+    } while (FindNextFileW(hfind, &data));
+    FindClose(hfind);
+}
