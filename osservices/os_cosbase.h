@@ -10,8 +10,9 @@
 #include <utility>
 
 // ---------------------------------------------------------------------------
-/// Statuses. 0 is success; every other value names one kind of failure.
+// Statuses. 0 is success; every other value names one kind of failure.
 // ---------------------------------------------------------------------------
+/// The status of library operations; 0 is success, every other value names one kind of failure (OsStatusText gives its words).
 enum EOSSTS : int32_t
 {
     OS_STS_SUCCESS = 0,
@@ -51,8 +52,9 @@ const char* OsStatusText(const char* a_szModule, EOSSTS a_eossts);
 void OsLowerCaseWide(wchar_t* a_wszText, DWORD a_dwLength);
 
 // ---------------------------------------------------------------------------
-/// Log levels (the level of one log call).
+// Log levels (the level of one log call).
 // ---------------------------------------------------------------------------
+/// Log levels (the level of one log call).
 enum EOSLOGFLAG : uint32_t
 {
     OS_LOG_ERROR = 1,              ///< 'E': written whenever the log is open
@@ -69,8 +71,9 @@ enum EOSLOGFLAG : uint32_t
 const int OS_PATH_SIZE = MAX_PATH;
 
 // ---------------------------------------------------------------------------
-/// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
+// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
 // ---------------------------------------------------------------------------
+/// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
 typedef volatile LONG OsSpinWord;
 
 /// Acquires the lock; yields the processor between attempts. Not re-entrant.
@@ -120,7 +123,6 @@ bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 #define OS_SOURCE_FILE __FILE__
 #endif
 
-// The caller's position, for functions that log on behalf of their caller.
 /// The source position for helpers that log for their caller: file, line.
 #define OS_HERE OS_SOURCE_FILE, __LINE__
 
@@ -143,7 +145,6 @@ void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
         if (g_poslog) OsLogPrint(OS_HERE, (level), __VA_ARGS__);  \
     } while (0)
 
-// Debug detail: formatted only while debug is on.
 /// Writes a debug line (level 4); evaluates its arguments only while debug is on.
 #define OSLOG_DEBUG(...)                                          \
     do {                                                          \
@@ -151,10 +152,11 @@ void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
     } while (0)
 
 // ---------------------------------------------------------------------------
-/// Object creation. Library objects come from an ordinary new that never throws
-/// out of the library; creation and deletion are traced while debug is on.
-/// Use: OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", args...).
+// Object creation. Library objects come from an ordinary new that never throws
+// out of the library; creation and deletion are traced while debug is on.
+// Use: OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", args...).
 // ---------------------------------------------------------------------------
+/// Writes the creation trace of an object (while debug is on).
 void OsMemNewTrace(const char* a_szModule, int a_iLine, const void* a_pvObject, size_t a_sizetBytes,
                    const char* a_szClass);
 /// Writes the deletion trace of an object (while debug is on).

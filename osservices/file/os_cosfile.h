@@ -52,9 +52,10 @@ struct OsFileInfo
 };
 
 // ---------------------------------------------------------------------------
-/// Path text. Every run of slashes and backslashes becomes one separator; two
-/// leading backslashes (a network path) stay as they are.
+// Path text. Every run of slashes and backslashes becomes one separator; two
+// leading backslashes (a network path) stay as they are.
 // ---------------------------------------------------------------------------
+/// Normalises a path in place: every run of slashes and backslashes becomes one a_chSeparator.
 void OsFilePathNormalize(char* a_szPath, char a_chSeparator);
 /// Copies a path into a_szDest (capacity a_lSize), separators turned into backslashes.
 void OsFilePathCopy(char* a_szDest, int32_t a_lSize, const char* a_szSource);
@@ -78,8 +79,9 @@ EOSSTS OsFileGetCurrentDirectory(char* a_szDirectory, int32_t a_lSize);
 EOSSTS OsFileSetCurrentDirectory(const char* a_szDirectory);
 
 // ---------------------------------------------------------------------------
-/// Existence and search.
+// Existence and search.
 // ---------------------------------------------------------------------------
+/// Whether a file or folder of that name exists.
 bool OsFileExists(const char* a_szFilename);
 /// 257: nothing matches; 3: the pattern is longer than the system's limit.
 EOSSTS OsFileFindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo);
@@ -88,7 +90,7 @@ EOSSTS OsFileFindNext(OsFileInfo* a_posfileinfo);                              /
 EOSSTS OsFileFindClose(OsFileInfo* a_posfileinfo);
 
 // ---------------------------------------------------------------------------
-/// Changing the file system.
+// Changing the file system.
 // ---------------------------------------------------------------------------
 /// Deletes a directory (kind 1, with everything below it when recursive) or a
 /// file (kind 2). The path must be of the kind given; wildcards are refused.

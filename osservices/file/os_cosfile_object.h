@@ -52,7 +52,6 @@ enum EOSFILEPROCEDURE : int32_t
     OS_FILEPROCEDURE_SIMCALLBACK = 3    ///< the same taking SimCallback*, or such a free function
 };
 
-// The module argument of GetProcedure that stands for the object's own library.
 /// Names the program's own module where a library handle is expected.
 #define OS_FILE_OWNLIBRARY (reinterpret_cast<HMODULE>(static_cast<INT_PTR>(-1)))
 

@@ -23,10 +23,11 @@
 const int32_t OS_STRING_MAXCAPACITY = 2147483647;
 
 // ---------------------------------------------------------------------------
-/// Copy and append. The N members take at most a_sizetCount source characters.
-/// A copy starts at the beginning of the destination; an append needs the
-/// destination's terminator within the capacity, and writes nothing without it.
+// Copy and append. The N members take at most a_sizetCount source characters.
+// A copy starts at the beginning of the destination; an append needs the
+// destination's terminator within the capacity, and writes nothing without it.
 // ---------------------------------------------------------------------------
+/// Copies a_szSource into a_szDest, cut to the capacity a_lCapacity (terminator included).
 void SStrCpy(char* a_szDest, int32_t a_lCapacity, const char* a_szSource);
 /// Copies at most a_sizetCount characters, bounded by the capacity.
 void SStrNcpy(char* a_szDest, int32_t a_lCapacity, const char* a_szSource, size_t a_sizetCount);
@@ -77,7 +78,7 @@ int32_t SMbsPrintf(char* a_szDest, int32_t a_lCapacity, const char* a_szFormat, 
 int32_t SWcsPrintf(wchar_t* a_wszDest, int32_t a_lCapacity, const wchar_t* a_wszFormat, ...);
 
 // ---------------------------------------------------------------------------
-/// Tokens and lines.
+// Tokens and lines.
 // ---------------------------------------------------------------------------
 /// Re-entrant tokenizer: returns the next token of a_szText (or, when it is
 /// null, of the text kept in *a_pszContext), terminating it over the delimiter
@@ -92,7 +93,7 @@ wchar_t* SWcsTok(wchar_t* a_wszText, const wchar_t* a_wszDelimiters, wchar_t** a
 char* SStrGetLine(char* a_szBuffer, int32_t a_lCapacity);
 
 // ---------------------------------------------------------------------------
-/// Numbers to text and back.
+// Numbers to text and back.
 // ---------------------------------------------------------------------------
 /// a_lValue in radix 2 to 36 (lowercase digits; a sign only in radix 10,
 /// other radixes show the unsigned bit pattern). On failure (bad radix, buffer
@@ -120,7 +121,7 @@ uint32_t SStrHexToLongN(const char* a_szText, int32_t a_lCount);
 int32_t SStrVersionFromNum(char* a_szBuffer, int32_t a_lCapacity, const char* a_szText);
 
 // ---------------------------------------------------------------------------
-/// Scanning.
+// Scanning.
 // ---------------------------------------------------------------------------
 /// First occurrence of a_szPattern lying wholly within the first a_lLimit
 /// characters of a_szText (case-sensitive), or null. An empty pattern gives
