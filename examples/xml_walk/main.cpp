@@ -1,6 +1,7 @@
 // An XML document loaded and walked: the declaration, the root, its children,
 // their data and properties.
 #include "example.h"
+#include "os_coslog.h"
 #include "os_cosxml.h"
 
 #include <cstring>
@@ -49,7 +50,9 @@ int main()
         }
         if (eossts != OS_STS_NOMORE) return ExampleFailed(OsStatusText("xml", eossts));
 
-        // A document outside the accepted subset is refused with 1 and a log line.
+        // A document outside the accepted subset is refused with 1 and a warning
+        // in the log, which is also echoed to standard error unless echo is off.
+        g_poslog->SetEcho(0);
         if (osxml.Load("<scanner><source></scanner>") != OS_STS_FAILURE) return ExampleFailed("a bad document loaded");
     }
     OsServicesStop();
