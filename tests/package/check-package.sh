@@ -18,29 +18,16 @@ if [ -n "$internal" ]; then
   exit 1
 fi
 
-# Every installed header compiles alone, with the library's warnings as errors.
-mkdir -p "$work/headers"
-{
-  echo "cmake_minimum_required(VERSION 3.20)"
-  echo "project(headers CXX)"
-  echo "set(CMAKE_CXX_STANDARD 17)"
-  echo "find_package(osservices CONFIG REQUIRED)"
-  echo "add_library(headers OBJECT"
-  for header in "$include"/*.h; do
-    name=$(basename "$header" .h)
-    echo "#include \"$name.h\"" >"$work/headers/$name.cpp"
-    echo "  $name.cpp"
-  done
-  echo ")"
-  echo "target_link_libraries(headers PRIVATE osservices::osservices)"
-  echo "target_compile_options(headers PRIVATE -Wall -Wextra -Werror)"
-} >"$work/headers/CMakeLists.txt"
-cmake -S "$work/headers" -B "$work/headers/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" >/dev/null
-if ! cmake --build "$work/headers/build" >"$work/headers/build.log" 2>&1; then
-  cat "$work/headers/build.log"
-  echo "FAILED: an installed header does not compile on its own"
-  exit 1
-fi
+# Every installed header compiles alone, with the library's warnings as errors,
+# by the compiler the package's toolchain file names.
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$TOOLCHAIN")
+for header in "$include"/*.h; do
+  if ! echo "#include \"$(basename "$header")\"" |
+       "$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$include" -x c++ -; then
+    echo "FAILED: $(basename "$header") does not compile on its own"
+    exit 1
+  fi
+done
 echo "headers: $(ls "$include" | wc -l) installed, each compiles alone"
 
 cmake -S "$consumer" -B "$work/consumer" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release >/dev/null
