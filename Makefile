@@ -36,7 +36,7 @@ run: setup-programs
 	cmake --build --preset $$preset -j $(JOBS) --target prepfolders language && \
 	scripts/run-programs $$preset "$(COMPANY)"
 
-# The API reference of the public headers (Doxygen), in build/docs/html;
+# The API reference of the public headers (Doxygen), in build/win64/docs/html;
 # fails on a warning, such as a public declaration left without a comment.
 docs: setup
 	cmake --preset win64
