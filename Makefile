@@ -2,17 +2,22 @@
 PRESETS := win32 win64
 JOBS ?= 2
 
-.PHONY: all setup build test run bench fuzz clean $(addprefix build-,$(PRESETS))
+.PHONY: all setup setup-programs build test run docs bench fuzz clean $(addprefix build-,$(PRESETS))
 
 all: build
 
 setup:
 	@scripts/setup
 
+setup-programs:
+	@scripts/setup --programs
+
 build: setup $(addprefix build-,$(PRESETS))
 
+# The tests and benchmarks are switched on explicitly: make run may have
+# configured the same build folder without them.
 $(addprefix build-,$(PRESETS)): build-%:
-	cmake --preset $*
+	cmake --preset $* -DOSSERVICES_BUILD_TESTS=ON -DOSSERVICES_BUILD_BENCH=ON
 	cmake --build --preset $* -j $(JOBS)
 
 # Builds both targets and runs the tests of every target whose programs can
@@ -23,11 +28,19 @@ test: build
 	@JOBS=$(JOBS) scripts/run-tests $(PRESETS) --build $(addsuffix -checked,$(PRESETS))
 
 # Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe,
-# built for win32 where 32-bit programs run here, else for win64.
-run: setup
+# built for win32 where 32-bit programs run here, else for win64. Installs and
+# builds only what the two programs need (no tests, benchmarks or docs).
+run: setup-programs
 	@preset=$$(scripts/wine-run --presets | head -n 1); \
-	$(MAKE) --no-print-directory build-$$preset && \
+	cmake --preset $$preset -DOSSERVICES_BUILD_TESTS=OFF -DOSSERVICES_BUILD_BENCH=OFF && \
+	cmake --build --preset $$preset -j $(JOBS) --target prepfolders language && \
 	scripts/run-programs $$preset "$(COMPANY)"
+
+# The API reference of the public headers (Doxygen), in build/win64/docs/html;
+# fails on a warning, such as a public declaration left without a comment.
+docs: setup
+	cmake --preset win64
+	cmake --build --preset win64 --target docs
 
 bench: setup $(addprefix build-,$(PRESETS))
 	@scripts/run-bench $(PRESETS)

@@ -26,3 +26,17 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/osservicesConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/osservicesConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/osservices)
+
+# A toolchain file for programs built against the package, for this target
+# (MinGW-w64 GCC builds: toolchain-win32.cmake or toolchain-win64.cmake).
+if(MINGW AND DEFINED OS_MINGW_TRIPLE AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(OS_MINGW_TRIPLE MATCHES "^x86_64")
+    set(OS_CONSUMER_TARGET win64)
+  else()
+    set(OS_CONSUMER_TARGET win32)
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/consumer-toolchain.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/toolchain-${OS_CONSUMER_TARGET}.cmake @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/toolchain-${OS_CONSUMER_TARGET}.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/osservices)
+endif()

@@ -1,5 +1,6 @@
-// Types and helpers shared by every module of the services library:
-// statuses, log levels, the spin lock, the log call and the object-creation helper.
+/// @file
+/// Types and helpers shared by every module of the services library:
+/// statuses, log levels, the spin lock, the log call and the object-creation helper.
 #pragma once
 
 #include <windows.h>
@@ -11,17 +12,18 @@
 // ---------------------------------------------------------------------------
 // Statuses. 0 is success; every other value names one kind of failure.
 // ---------------------------------------------------------------------------
+/// The status of library operations; 0 is success, every other value names one kind of failure (OsStatusText gives its words).
 enum EOSSTS : int32_t
 {
     OS_STS_SUCCESS = 0,
-    OS_STS_FAILURE = 1,            // failure or not found
-    OS_STS_NOMEMORY = 2,           // out of memory or buffer too small
-    OS_STS_BADARGUMENT = 3,        // bad or null argument, number out of range
-    OS_STS_BUSY = 4,               // already locked or busy
-    OS_STS_TIMEOUT = 5,            // timed out
-    OS_STS_NOMORE = 6,             // nothing loaded, no such node, no more items
-    OS_STS_ABANDONED = 13,         // mutex abandoned or watched process ended
-    OS_STS_NOTFOUND = 257,         // not found or cannot be opened
+    OS_STS_FAILURE = 1,            ///< failure or not found
+    OS_STS_NOMEMORY = 2,           ///< out of memory or buffer too small
+    OS_STS_BADARGUMENT = 3,        ///< bad or null argument, number out of range
+    OS_STS_BUSY = 4,               ///< already locked or busy
+    OS_STS_TIMEOUT = 5,            ///< timed out
+    OS_STS_NOMORE = 6,             ///< nothing loaded, no such node, no more items
+    OS_STS_ABANDONED = 13,         ///< mutex abandoned or watched process ended
+    OS_STS_NOTFOUND = 257,         ///< not found or cannot be opened
     OS_STS_ACCESSDENIED = 258,
     OS_STS_CANNOTCREATE = 259,
     OS_STS_SHARINGVIOLATION = 260,
@@ -29,48 +31,62 @@ enum EOSSTS : int32_t
     OS_STS_NOTATTEMPTED = 262
 };
 
-// The one translation of a system error code into a status: not found, access
-// denied, cannot create, sharing violation, already exists; 1 for the rest.
+/// The one translation of a system error code into a status: not found, access
+/// denied, cannot create, sharing violation, already exists; 1 for the rest.
 EOSSTS OsStatusFromSystemError(DWORD a_dwError);
 
-// Lower-cases a_dwLength UTF-16 units in place with the system's case table
-// (file-system casing, as CharLowerBuffW). Through kernel32, so that the
-// library imports nothing from user32: loading user32 starts the window and
-// font machinery, which costs a console program more than its whole work.
+/// The name and meaning of a status, as "NAME: meaning" (for example
+/// "OS_STS_NOMORE: no such node" for the XML module). The same number means
+/// different things in different modules, so the caller names the module that
+/// returned it by its folder name: "cfg", "file", "log", "string", "mem",
+/// "time", "thread", "sync", "xml", "resource" or "locale". A null, empty or
+/// unknown module gives the meaning shared by all modules; a number no module
+/// uses gives "unknown status". The text is constant; any thread may call this
+/// before the start and after the stop.
+const char* OsStatusText(const char* a_szModule, EOSSTS a_eossts);
+
+/// Lower-cases a_dwLength UTF-16 units in place with the system's case table
+/// (file-system casing, as CharLowerBuffW). Through kernel32, so that the
+/// library imports nothing from user32: loading user32 starts the window and
+/// font machinery, which costs a console program more than its whole work.
 void OsLowerCaseWide(wchar_t* a_wszText, DWORD a_dwLength);
 
 // ---------------------------------------------------------------------------
 // Log levels (the level of one log call).
 // ---------------------------------------------------------------------------
+/// Log levels (the level of one log call).
 enum EOSLOGFLAG : uint32_t
 {
-    OS_LOG_ERROR = 1,              // 'E': written whenever the log is open
-    OS_LOG_DEBUG = 4,              // debug detail: issued only while debug is on
-    OS_LOG_SPECIAL8 = 8,           // the one ordinary level that passes mode 16
-    OS_LOG_FLUSH = 16,             // mask: flush the file after this line
-    OS_LOG_SPECIAL32 = 32,         // written only once the level-32 latch is set
-    OS_LOG_WARNING = 64,           // 'A': also echoed to standard error
-    OS_LOG_MEMORY = 256,           // trace of normal memory
-    OS_LOG_MEMORYVIRTUAL = 4352    // trace of virtual memory
+    OS_LOG_ERROR = 1,              ///< 'E': written whenever the log is open
+    OS_LOG_DEBUG = 4,              ///< debug detail: issued only while debug is on
+    OS_LOG_SPECIAL8 = 8,           ///< the one ordinary level that passes mode 16
+    OS_LOG_FLUSH = 16,             ///< mask: flush the file after this line
+    OS_LOG_SPECIAL32 = 32,         ///< written only once the level-32 latch is set
+    OS_LOG_WARNING = 64,           ///< 'A': also echoed to standard error
+    OS_LOG_MEMORY = 256,           ///< trace of normal memory
+    OS_LOG_MEMORYVIRTUAL = 4352    ///< trace of virtual memory
 };
 
-// Size of every path buffer of the library, terminator included.
+/// Size of every path buffer of the library, terminator included.
 const int OS_PATH_SIZE = MAX_PATH;
 
 // ---------------------------------------------------------------------------
 // Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
 // ---------------------------------------------------------------------------
+/// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
 typedef volatile LONG OsSpinWord;
 
+/// Acquires the lock; yields the processor between attempts. Not re-entrant.
 void OsSpinLock(OsSpinWord* a_plWord);
-EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);   // 0 acquired, 4 busy
+EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);   ///< 0 acquired, 4 busy
+/// Releases the lock.
 void OsSpinUnlock(OsSpinWord* a_plWord);
 
-// Whether the thread a lock word names as its holder has certainly ended, so
-// that a waiter may take the lock over: no thread of that identifier exists,
-// its object is signalled, or (a_dwProcessId non-zero) the identifier now
-// belongs to a thread of another process. A thread that may not be opened is
-// taken to run. Keeps the caller's last error.
+/// Whether the thread a lock word names as its holder has certainly ended, so
+/// that a waiter may take the lock over: no thread of that identifier exists,
+/// its object is signalled, or (a_dwProcessId non-zero) the identifier now
+/// belongs to a thread of another process. A thread that may not be opened is
+/// taken to run. Keeps the caller's last error.
 bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 
 // ---------------------------------------------------------------------------
@@ -83,6 +99,8 @@ bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 #elif defined(__GNUC__)
 #define OS_PRINTF_FORMAT(fmt, args) __attribute__((format(ms_printf, fmt, args)))
 #else
+/// Lets the compiler check a printf-style format (fmt: the format's argument number, args: the first variadic
+/// one).
 #define OS_PRINTF_FORMAT(fmt, args)
 #endif
 
@@ -92,38 +110,42 @@ bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 #define OS_FORMAT_CHECK_OFF _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wformat\"")
 #define OS_FORMAT_CHECK_ON _Pragma("GCC diagnostic pop")
 #else
+/// Turns off the compiler's format check (for a format built at run time).
 #define OS_FORMAT_CHECK_OFF
+/// Turns it on again.
 #define OS_FORMAT_CHECK_ON
 #endif
 
 #if defined(__FILE_NAME__)
 #define OS_SOURCE_FILE ".\\" __FILE_NAME__
 #else
+/// The source file name a log line names.
 #define OS_SOURCE_FILE __FILE__
 #endif
 
-// The caller's position, for functions that log on behalf of their caller.
+/// The source position for helpers that log for their caller: file, line.
 #define OS_HERE OS_SOURCE_FILE, __LINE__
 
 class COsLog;
-extern COsLog* g_poslog;   // null before the start, after the stop, or when creation failed
+extern COsLog* g_poslog;   ///< null before the start, after the stop, or when creation failed
 
-// Writes one line through the process-wide logger; keeps the caller's last error.
+/// Writes one line through the process-wide logger; keeps the caller's last error.
 void OsLogPrint(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, ...)
     OS_PRINTF_FORMAT(4, 5);
 
-// True while a logger exists and its level value is non-zero.
+/// True while a logger exists and its level value is non-zero.
 bool OsLogDebugOn();
 
-// The logger's log file path; empty without a logger.
+/// The logger's log file path; empty without a logger.
 void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
 
+/// Writes a log line at a level; evaluates its arguments only while a logger exists.
 #define OSLOG(level, ...)                                         \
     do {                                                          \
         if (g_poslog) OsLogPrint(OS_HERE, (level), __VA_ARGS__);  \
     } while (0)
 
-// Debug detail: formatted only while debug is on.
+/// Writes a debug line (level 4); evaluates its arguments only while debug is on.
 #define OSLOG_DEBUG(...)                                          \
     do {                                                          \
         if (OsLogDebugOn()) OsLogPrint(OS_HERE, OS_LOG_DEBUG, __VA_ARGS__); \
@@ -134,11 +156,15 @@ void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
 // out of the library; creation and deletion are traced while debug is on.
 // Use: OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", args...).
 // ---------------------------------------------------------------------------
+/// Writes the creation trace of an object (while debug is on).
 void OsMemNewTrace(const char* a_szModule, int a_iLine, const void* a_pvObject, size_t a_sizetBytes,
                    const char* a_szClass);
+/// Writes the deletion trace of an object (while debug is on).
 void OsMemDeleteTrace(const char* a_szModule, int a_iLine, const void* a_pvObject);
 
 template <class T, class... TArgs>
+/// Creates a T with new, guarded against failure: traced while debug is on, "OsMemNew failed..." at level 64
+/// and null when it fails. Release it with OsMemDelete.
 T* OsMemNew(const char* a_szModule, int a_iLine, const char* a_szClass, TArgs&&... a_args)
 {
     T* pobject = nullptr;
@@ -154,7 +180,7 @@ T* OsMemNew(const char* a_szModule, int a_iLine, const char* a_szClass, TArgs&&.
     return pobject;
 }
 
-// Deletes an object made by OsMemNew and clears the owner's pointer first.
+/// Deletes an object made by OsMemNew and clears the owner's pointer first.
 template <class T>
 void OsMemDelete(const char* a_szModule, int a_iLine, T*& a_pobject)
 {

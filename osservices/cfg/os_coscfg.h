@@ -1,10 +1,11 @@
-// Configuration service: the store of (section, tag) values, its name tables,
-// the process-wide facade COsCfg and its implementation COsCfgImpl.
+/// @file
+/// Configuration service: the store of (section, tag) values, its name tables,
+/// the process-wide facade COsCfg and its implementation COsCfgImpl.
 #pragma once
 
 #include "os_cosbase.h"
 
-// Sections of the store.
+/// Sections of the store.
 enum EOSCFGSECTION : int32_t
 {
     OS_CFGSECTION_MAIN = 1,
@@ -14,13 +15,13 @@ enum EOSCFGSECTION : int32_t
     OS_CFGSECTION_ORB_ALL = 5
 };
 
-const int32_t OS_CFG_SECTIONS = 5;        // standard sections 1..5
-const int32_t OS_CFG_TAGS = 248;          // standard tags 1..248
-const int32_t OS_CFG_LOCALBASE = 1000;    // local items are numbered from 1001
+const int32_t OS_CFG_SECTIONS = 5;        ///< standard sections 1..5
+const int32_t OS_CFG_TAGS = 248;          ///< standard tags 1..248
+const int32_t OS_CFG_LOCALBASE = 1000;    ///< local items are numbered from 1001
 
-// Standard tags 1..154; 156..197 are the JPEG quantization tables
-// (OS_CFGTAG_JPEGQUANTIZATION_FIRST + 2 * (quality / 5), then chrominance),
-// 198..248 the supported sizes N0..N50.
+/// Standard tags 1..154; 156..197 are the JPEG quantization tables
+/// (OS_CFGTAG_JPEGQUANTIZATION_FIRST + 2 * (quality / 5), then chrominance),
+/// 198..248 the supported sizes N0..N50.
 enum EOSCFGTAG : int32_t
 {
     OS_CFGTAG_HOMEDIRECTORY = 1,
@@ -181,7 +182,7 @@ enum EOSCFGTAG : int32_t
     OS_CFGTAG_SUPPORTEDSIZE_FIRST = 198
 };
 
-// Kind of process, from the registration document.
+/// Kind of process, from the registration document.
 enum EOSCFGENTITY : int32_t
 {
     OS_CFGENTITY_NONE = 0,
@@ -192,37 +193,44 @@ enum EOSCFGENTITY : int32_t
     OS_CFGENTITY_DLL = 5
 };
 
-// One row of a name table; a table ends with a row whose name is null.
+/// One row of a name table; a table ends with a row whose name is null.
 struct OsCfgName
 {
+    /// The tag's or section's name as the INI file and the report spell it.
     const char* m_szName;
+    /// Its number.
     int32_t m_lId;
 };
 
-// One entry of the environment snapshot; the array ends with a null name.
+/// One entry of the environment snapshot; the array ends with a null name.
 struct OsCfgEnv
 {
+    /// The name of the environment variable.
     const char* m_szName;
+    /// Its value (empty when unset).
     const char* m_szValue;
 };
 
-// The built-in name tables (INI section and key names to numbers).
+/// The built-in name tables (INI section and key names to numbers).
 extern const OsCfgName s_aoscfgsection[];
+/// The names of the tags of section 1, ending with a null name.
 extern const OsCfgName s_aoscfgtag[];
 
-// Id of the row whose name matches, ignoring case; 0 when none does.
+/// Id of the row whose name matches, ignoring case; 0 when none does.
 int32_t OsCfgFindName(const OsCfgName* a_poscfgname, const char* a_szName);
 
-// Seven version texts of 16 characters: major, minor, patch, build, day, month, year.
+/// Seven version texts of 16 characters: major, minor, patch, build, day, month, year.
 const int OS_CFG_VERSIONTEXTS = 7;
+/// Characters of one version text, terminator included.
 const int OS_CFG_VERSIONTEXTSIZE = 16;
+/// The version block: major, minor, patch, build, day, month, year as texts.
 typedef char OsCfgVersion[OS_CFG_VERSIONTEXTS][OS_CFG_VERSIONTEXTSIZE];
 
 class COsFile;
 class OsCfgReportFile;
 
-// The implementation: the store and every text the folder resolution, defaults
-// and branding fill. The store borrows its values; most of them point here.
+/// The implementation: the store and every text the folder resolution, defaults
+/// and branding fill. The store borrows its values; most of them point here.
 class COsCfgImpl
 {
 public:
@@ -234,34 +242,34 @@ public:
     const char* Get(int32_t a_lSection, int32_t a_lTag) const;
     EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
 
-    // Reads the local-item addresses out of an argument document.
+    /// Reads the local-item addresses out of an argument document.
     void SetLocalItems(const char* a_szArguments);
 
     const OsCfgEnv* GetEnvironment();
 
-    // The product folder tree of the process: computed into the folder fields
-    // and created. 0, or 1 when the entity, the module path or the shell
-    // folder query does not allow it.
+    /// The product folder tree of the process: computed into the folder fields
+    /// and created. 0, or 1 when the entity, the module path or the shell
+    /// folder query does not allow it.
     EOSSTS ResolveDirectories();
-    // The query form: only the product base folder, the family name and
-    // (when asked) the name of the folder above the module's folder.
+    /// The query form: only the product base folder, the family name and
+    /// (when asked) the name of the folder above the module's folder.
     EOSSTS ResolveDirectories(char* a_szBase, int32_t a_lBaseSize, char* a_szFamily, int32_t a_lFamilySize,
                               char* a_szUpper, int32_t a_lUpperSize);
-    // The log owner's housekeeping: holds "log.lock" in this run's log
-    // folder and prunes old log folders that nobody holds.
+    /// The log owner's housekeeping: holds "log.lock" in this run's log
+    /// folder and prunes old log folders that nobody holds.
     void RunLogHousekeeping();
 
-    // The configuration report into a_szPath (null: the log folder); 0, 259 or 1.
+    /// The configuration report into a_szPath (null: the log folder); 0, 259 or 1.
     EOSSTS WriteReport(const char* a_szPath);
 
-    // The defaults: branding, folders, built-in values, the INI file, the
-    // values no file may override and the calling program.
+    /// The defaults: branding, folders, built-in values, the INI file, the
+    /// values no file may override and the calling program.
     void SetDefaults();
-    // Reads an INI file into a_szBuffer and stores its known keys; 0 loaded
-    // (or no path), 257 cannot be opened, 1 empty or too large.
+    /// Reads an INI file into a_szBuffer and stores its known keys; 0 loaded
+    /// (or no path), 257 cannot be opened, 1 empty or too large.
     EOSSTS LoadFile(const char* a_szPath, char* a_szBuffer);
 
-    // The process-wide profile cache, reached through the configuration.
+    /// The process-wide profile cache, reached through the configuration.
     EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
                       int32_t a_lOutSize);
     EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
@@ -345,40 +353,56 @@ private:
     void ReleaseEnvironment();
 };
 
-// The facade: one process-wide instance, created by OsServicesStart.
+/// The facade: one process-wide instance, created by OsServicesStart.
 class COsCfg
 {
 public:
+    /// Creates the configuration of the process named a_szUniqueName and registers it as g_poscfg; the service
+    /// start does this, a program does not.
     COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const char* a_szArguments,
            const OsCfgVersion a_aszVersion);
     ~COsCfg();
     COsCfg(const COsCfg&) = delete;
     COsCfg& operator=(const COsCfg&) = delete;
 
+    /// Runs the defaults: platform, branding, folders, built-in values, the INI file, folder tags,
+    /// housekeeping.
     void SetDefaults();
+    /// The value at (section, tag): text valid until the stop; an empty text for an unset or unknown address.
     const char* Get(int32_t a_lSection, int32_t a_lTag);
+    /// Stores a value at (section, tag); the text is borrowed and must stay valid until the stop. 3 for an
+    /// address out of range.
     EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
+    /// The environment variables the configuration read, as (name, value) pairs.
     const OsCfgEnv* GetEnvironment();
+    /// Reads a_szKey of a_szSection from the INI file a_szFile into a_szOut through the profile cache; 1 when
+    /// the key is absent (a_szOut then holds the default).
     EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
                       int32_t a_lOutSize);
+    /// Sets a_szKey of a_szSection in the cached copy of a_szFile (null value: deletes the key); ProfileWrite
+    /// saves it.
     EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+    /// Writes the cached copy of a_szFile back to disk.
     EOSSTS ProfileWrite(const char* a_szFile);
 
-    // Writes the configuration report to a_szPath (or, when null, where the
-    // report is kept by default); 1 when there is no implementation.
+    /// Writes the configuration report to a_szPath (or, when null, where the
+    /// report is kept by default); 1 when there is no implementation.
     EOSSTS WriteReport(const char* a_szPath);
 
-    // Version texts of the program for the log header: the "VERSION"
-    // resource's text (or null), the text or its dotted form, and the four
-    // version tags as "%02d%02d%02d%02d".
+    /// Version texts of the program for the log header: the "VERSION"
+    /// resource's text (or null), the text or its dotted form, and the four
+    /// version tags as "%02d%02d%02d%02d".
     const char* GetPackage();
+    /// The program's version as one text ("01.02.03.04", or "01020304" when not dotted).
     const char* GetVersionText(bool a_bDotted);
+    /// The build number text of the version block.
     const char* GetBuild();
 
+    /// The implementation; null when its creation failed (every call then fails and logs).
     COsCfgImpl* m_poscfgimpl;
 
 private:
-    bool HasImpl() const;   // logs when there is no implementation
+    bool HasImpl() const;   ///< logs when there is no implementation
 };
 
-extern COsCfg* g_poscfg;   // null before the start, after the stop, or when creation failed
+extern COsCfg* g_poscfg;   ///< null before the start, after the stop, or when creation failed

@@ -1,19 +1,20 @@
-// Platform facts: the operating-system class, a record per processor and the
-// memory figures, collected once per process into a cache and asked for by number.
-// The service stop marks the cache unset, but the facts that do not change are
-// kept for the next start of the same process.
+/// @file
+/// Platform facts: the operating-system class, a record per processor and the
+/// memory figures, collected once per process into a cache and asked for by number.
+/// The service stop marks the cache unset, but the facts that do not change are
+/// kept for the next start of the same process.
 #pragma once
 
 #include "os_cosbase.h"
 
-// Fact numbers of the platform accessors.
+/// Fact numbers of the platform accessors.
 enum EOSPLATFORM : int32_t
 {
-    OS_PLATFORM_BUILD = 1,              // text: build number
-    OS_PLATFORM_NAME = 2,               // text: short name of the operating system
-    OS_PLATFORM_VERSION = 3,            // text: "%02d%02d" major, minor
-    OS_PLATFORM_ID = 6,                 // 1 once the version is known
-    OS_PLATFORM_CLASS = 7,              // operating-system class
+    OS_PLATFORM_BUILD = 1,              ///< text: build number
+    OS_PLATFORM_NAME = 2,               ///< text: short name of the operating system
+    OS_PLATFORM_VERSION = 3,            ///< text: "%02d%02d" major, minor
+    OS_PLATFORM_ID = 6,                 ///< 1 once the version is known
+    OS_PLATFORM_CLASS = 7,              ///< operating-system class
     OS_PLATFORM_PHYSICALTOTAL = 8,
     OS_PLATFORM_PHYSICALAVAILABLE = 9,
     OS_PLATFORM_VIRTUALTOTAL = 10,
@@ -44,44 +45,64 @@ enum EOSPLATFORM : int32_t
     OS_PLATFORM_MACHINEWORDSIZE = 36
 };
 
-// Operating-system classes.
-const int32_t OS_PLATFORMCLASS_OTHER = 1;   // a version the table does not know
+/// Operating-system classes.
+const int32_t OS_PLATFORMCLASS_OTHER = 1;   ///< a version the table does not know
+/// Operating-system class: Windows NT 4.
 const int32_t OS_PLATFORMCLASS_NT4 = 6;
+/// Operating-system class: Windows 2000.
 const int32_t OS_PLATFORMCLASS_WIN2K = 7;
+/// Operating-system class: Windows XP and Server 2003.
 const int32_t OS_PLATFORMCLASS_XP = 8;
+/// Operating-system class: Windows Vista.
 const int32_t OS_PLATFORMCLASS_VISTA = 10;
+/// Operating-system class: Windows Server 2008.
 const int32_t OS_PLATFORMCLASS_2008 = 11;
+/// Operating-system class: Windows 7 and later.
 const int32_t OS_PLATFORMCLASS_WIN7 = 12;
 
+/// Processor records the cache holds at most.
 const int OS_PLATFORM_PROCESSORRECORDS = 16;
 
+/// Collects the platform facts into the cache once per process (later calls do nothing).
 void QueryPlatform();
+/// Reads the memory figures again.
 void QueryMemory();
+/// Fact number a_lFact as a 32-bit number (a_lProcessor: the processor record, for processor facts); 0 for an
+/// unknown fact.
 int32_t GetPlatformInt(int32_t a_lFact, int32_t a_lProcessor);
+/// Fact number a_lFact as a 64-bit number (memory figures); 0 for an unknown fact.
 int64_t GetPlatformInt64(int32_t a_lFact, int32_t a_lProcessor);
+/// Fact number a_lFact as a flag (0 or 1).
 uint8_t GetPlatformFlag(int32_t a_lFact, int32_t a_lProcessor);
+/// Fact number a_lFact as text; an empty text for an unknown fact.
 const char* GetPlatformText(int32_t a_lFact, int32_t a_lProcessor);
+/// The number of processors of the process's affinity mask.
 int32_t GetProcessorCount();
+/// Whether a debugger is attached to the process.
 bool IsDebuggerAttached();
 
-// True on Windows XP or any later NT system, including versions newer than
-// the class table knows (which report class 1). Callers that must not run on
-// Windows 2000 or older ask this instead of comparing class numbers.
+/// True on Windows XP or any later NT system, including versions newer than
+/// the class table knows (which report class 1). Callers that must not run on
+/// Windows 2000 or older ask this instead of comparing class numbers.
 bool IsWindowsXpOrLater();
 
-// The class and short name of a version: a pure function of the system's answers.
+/// The class and short name of a version: a pure function of the system's answers.
 struct OsPlatformClass
 {
+    /// One of the OS_PLATFORMCLASS_ values, 0 when not recognised.
     int32_t m_lClass;
+    /// The class's name as the log header and the report show it.
     char m_szName[32];
 };
+/// The class of a system from its version numbers and product type.
 OsPlatformClass OsPlatformClassify(DWORD a_dwPlatformId, DWORD a_dwMajor, DWORD a_dwMinor, BYTE a_byProductType);
+/// Whether the class is Windows XP or later.
 bool OsPlatformIsXpOrLater(int32_t a_lClass, DWORD a_dwPlatformId, DWORD a_dwMajor);
 
-// Marks the cache unset (the service stop). The next query fills it again
-// from the facts the process's first collection found, which do not change
-// while it runs, and reads only the memory figures anew.
+/// Marks the cache unset (the service stop). The next query fills it again
+/// from the facts the process's first collection found, which do not change
+/// while it runs, and reads only the memory figures anew.
 void OsPlatformReset();
-// Marks the cache unset and drops the kept facts: the next query asks the
-// system for everything again, as the first one of the process did.
+/// Marks the cache unset and drops the kept facts: the next query asks the
+/// system for everything again, as the first one of the process did.
 void OsPlatformForget();

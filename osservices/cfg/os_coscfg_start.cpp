@@ -25,6 +25,7 @@ const char s_szNoInherit[] = "<inherit>false</inherit>";
 
 const char* s_szRegistration = nullptr;
 OsServicesStartInfo s_osstartinfo;
+bool s_bStarted = false;   // a start created the process-wide objects; no stop since
 char s_szArguments[OS_SERVICES_ARGUMENTSSIZE];
 
 // Texts that BuildChildArguments stores in the configuration (tags 7 and 9):
@@ -280,6 +281,11 @@ const OsServicesStartInfo& OsServicesGetStartInfo()
     return s_osstartinfo;
 }
 
+bool OsServicesIsStarted()
+{
+    return s_bStarted;
+}
+
 const char* OsServicesGetArguments()
 {
     return s_szArguments;
@@ -302,6 +308,7 @@ void OsServicesStart(const char* a_szArguments)
     ReadInheritedArguments();
     if (!DecideLogOwner()) return;
 
+    s_bStarted = true;
     CreateSecurityAttributes(s_osstartinfo.m_szUniqueName);
     g_poslog = OsMemNew<COsLog>(OS_HERE, "COsLog", s_osstartinfo.m_szUniqueName, s_osstartinfo.m_szLogFile,
                                 s_osstartinfo.m_lLevel, s_osstartinfo.m_szLogFilter);
@@ -373,6 +380,7 @@ void OsServicesStop()
     if (s_osstartinfo.m_bLogOwner) SetEnv(s_szArgumentsVariable, nullptr);
 
     ResetStartInfo();
+    s_bStarted = false;
     OsProfileReset();
     OsCfgResetRizoZerud();
     OsPlatformReset();

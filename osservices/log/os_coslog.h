@@ -1,15 +1,16 @@
-// The process log: the facade COsLog, its implementation COsLogImpl and the
-// process-wide pointer g_poslog (declared in os_cosbase.h).
-//
-// Every call writes one line to the log file: a fixed prefix (counter, time,
-// module, source line, the caller's last error, thread, state byte, level
-// letter), the caller's formatted message and CR LF. The file is opened for
-// each line, written at its end and closed again, shared for reading and
-// writing, so that every process of a run can log into the same file.
-//
-// The service start creates the logger and stores it in g_poslog; the stop
-// destroys it. Modules log through the OSLOG macros of os_cosbase.h, which
-// skip the call while g_poslog is null.
+/// @file
+/// The process log: the facade COsLog, its implementation COsLogImpl and the
+/// process-wide pointer g_poslog (declared in os_cosbase.h).
+///
+/// Every call writes one line to the log file: a fixed prefix (counter, time,
+/// module, source line, the caller's last error, thread, state byte, level
+/// letter), the caller's formatted message and CR LF. The file is opened for
+/// each line, written at its end and closed again, shared for reading and
+/// writing, so that every process of a run can log into the same file.
+///
+/// The service start creates the logger and stores it in g_poslog; the stop
+/// destroys it. Modules log through the OSLOG macros of os_cosbase.h, which
+/// skip the call while g_poslog is null.
 #pragma once
 
 #include "os_cosbase.h"
@@ -17,106 +18,129 @@
 
 #include <cstdarg>
 
-// Sizes of the logger's fixed buffers, terminator included.
-const int32_t OS_LOG_SLOTS = 64;                  // threads that may log at the same time
-const int32_t OS_LOG_LINEBUFFERSIZE = 1048576;    // the one process-wide line buffer
-const int32_t OS_LOG_TEXTSIZE = 4096;             // a slot's prefix text
-const int32_t OS_LOG_FILTERSIZE = 128;            // filter texts
-const int32_t OS_LOG_FILTERWORDS = 32;            // word table entries, the null end included
-const int32_t OS_LOG_NAMESIZE = 64;               // the log name
-const int32_t OS_LOG_IDENTITYTEXTSIZE = 256;      // each text of an identity record
-const int32_t OS_LOG_VERSIONBLOCKSIZE = 512;      // a module's version block, as far as it is read
+/// Sizes of the logger's fixed buffers, terminator included.
+const int32_t OS_LOG_SLOTS = 64;                  ///< threads that may log at the same time
+const int32_t OS_LOG_LINEBUFFERSIZE = 1048576;    ///< the one process-wide line buffer
+const int32_t OS_LOG_TEXTSIZE = 4096;             ///< a slot's prefix text
+const int32_t OS_LOG_FILTERSIZE = 128;            ///< filter texts
+const int32_t OS_LOG_FILTERWORDS = 32;            ///< word table entries, the null end included
+const int32_t OS_LOG_NAMESIZE = 64;               ///< the log name
+const int32_t OS_LOG_IDENTITYTEXTSIZE = 256;      ///< each text of an identity record
+const int32_t OS_LOG_VERSIONBLOCKSIZE = 512;      ///< a module's version block, as far as it is read
 
-// Mode bits of the level value (the configured Debug number). Whatever is
-// left after the latched bits are removed is what GetDebug returns.
+/// Mode bits of the level value (the configured Debug number). Whatever is
+/// left after the latched bits are removed is what GetDebug returns.
 enum EOSLOGMODE : int32_t
 {
-    OS_LOGMODE_APPEND = 2,        // do not truncate the file at the opening line (latched by Configure)
-    OS_LOGMODE_FLUSH = 4,         // flush after every line (latched by the first line that passes)
-    OS_LOGMODE_LEVEL8ONLY = 16,   // ordinary lines: level 8 only
-    OS_LOGMODE_ZEROFIELDS = 32,   // ordinary lines show 0 as counter, time and last error
-    OS_LOGMODE_MEMORYONLY = 64,   // ordinary lines: the memory traces only
-    OS_LOGMODE_REPORT = 256,      // configuration report requested (latched)
-    OS_LOGMODE_HEAPCHECK = 512,   // the memory manager validates the heaps around each call
-    OS_LOGMODE_LEVEL32 = 1024     // level 32 is written from now on (latched)
+    OS_LOGMODE_APPEND = 2,        ///< do not truncate the file at the opening line (latched by Configure)
+    OS_LOGMODE_FLUSH = 4,         ///< flush after every line (latched by the first line that passes)
+    OS_LOGMODE_LEVEL8ONLY = 16,   ///< ordinary lines: level 8 only
+    OS_LOGMODE_ZEROFIELDS = 32,   ///< ordinary lines show 0 as counter, time and last error
+    OS_LOGMODE_MEMORYONLY = 64,   ///< ordinary lines: the memory traces only
+    OS_LOGMODE_REPORT = 256,      ///< configuration report requested (latched)
+    OS_LOGMODE_HEAPCHECK = 512,   ///< the memory manager validates the heaps around each call
+    OS_LOGMODE_LEVEL32 = 1024     ///< level 32 is written from now on (latched)
 };
 
-// Further values the memory traces use, accepted by the memory-only mode.
+/// Further values the memory traces use, accepted by the memory-only mode.
 const uint32_t OS_LOG_MEMORYTRACE2 = 33024;
+/// Memory-trace level accepted by the memory-only mode.
 const uint32_t OS_LOG_MEMORYTRACE3 = 33280;
 
-// The identity of a data source or of the application using it, as the TWAIN
-// identity record holds it.
+/// The identity of a data source or of the application using it, as the TWAIN
+/// identity record holds it.
 struct OsLogIdentity
 {
+    /// Manufacturer.
     char m_szManufacturer[OS_LOG_IDENTITYTEXTSIZE];
+    /// Product family.
     char m_szProductFamily[OS_LOG_IDENTITYTEXTSIZE];
+    /// Product name.
     char m_szProductName[OS_LOG_IDENTITYTEXTSIZE];
+    /// Major version.
     int32_t m_lVersionMajor;
+    /// Minor version.
     int32_t m_lVersionMinor;
+    /// Language number.
     int32_t m_lLanguage;
+    /// Country number.
     int32_t m_lCountry;
+    /// Free version text.
     char m_szInfo[OS_LOG_IDENTITYTEXTSIZE];
+    /// Protocol major version.
     int32_t m_lProtocolMajor;
+    /// Protocol minor version.
     int32_t m_lProtocolMinor;
+    /// Supported groups bit mask.
     uint32_t m_u32SupportedGroups;
 };
 
-// Everything one thread needs while it writes a line, so that no line allocates.
+/// Everything one thread needs while it writes a line, so that no line allocates.
 struct OsLogSlot
 {
-    volatile DWORD m_dwThreadId;    // owner; 0 = free
-    volatile uint8_t m_byBusy;      // the owner is inside the writer
-    char m_chLevel;                 // 'A', 'E' or '.'
-    DWORD m_dwLastError;            // the caller's, saved at entry
-    char m_szModule[OS_PATH_SIZE];  // base name of the caller's source file, lowercase, no extension
+    volatile DWORD m_dwThreadId;    ///< owner; 0 = free
+    volatile uint8_t m_byBusy;      ///< the owner is inside the writer
+    char m_chLevel;                 ///< 'A', 'E' or '.'
+    DWORD m_dwLastError;            ///< the caller's, saved at entry
+    char m_szModule[OS_PATH_SIZE];  ///< base name of the caller's source file, lowercase, no extension
+    /// Source line of the current line.
     int32_t m_lLine;
+    /// Time of the current line.
     OsTimeRecord m_timerecord;
-    char m_szText[OS_LOG_TEXTSIZE]; // the prefix of the current line
-    HANDLE m_hfile;                 // the log file while the line is written
+    char m_szText[OS_LOG_TEXTSIZE]; ///< the prefix of the current line
+    HANDLE m_hfile;                 ///< the log file while the line is written
+    /// Bytes written by the current line.
     DWORD m_dwWritten;
-    // Directory creation.
+    /// Directory creation.
     char m_szPathCopy[OS_PATH_SIZE];
+    /// Folder path being built by the directory creation.
     char m_szPathBuilt[OS_PATH_SIZE];
-    // Log header.
+    /// Log header.
     SYSTEM_INFO m_systeminfo;
+    /// Operating-system version for the log header.
     OSVERSIONINFOEXW m_osversioninfo;
+    /// Module file name for the log header.
     char m_szModuleFile[OS_PATH_SIZE];
+    /// Version resource of that module.
     BYTE m_abyVersion[OS_LOG_VERSIONBLOCKSIZE];
+    /// Fixed file information inside it.
     VS_FIXEDFILEINFO* m_pfixedfileinfo;
 };
 
-// The block every process writing one log file maps (os_coslog_runlock.cpp).
+/// The block every process writing one log file maps (os_coslog_runlock.cpp).
 struct OsLogRunBlock;
 
-// The lock every process writing one log file takes from its move to the end
-// of the file until its line is written. Normally a word in a block of shared
-// memory named after the file, so that taking and releasing it costs no
-// system call; a kernel mutex of the file's name where the processes could
-// not share the block. All zeros is a closed lock.
+/// The lock every process writing one log file takes from its move to the end
+/// of the file until its line is written. Normally a word in a block of shared
+/// memory named after the file, so that taking and releasing it costs no
+/// system call; a kernel mutex of the file's name where the processes could
+/// not share the block. All zeros is a closed lock.
 struct OsLogRunLock
 {
-    HANDLE m_hblock;                  // the shared block; null: none
-    OsLogRunBlock* m_posrunblock;     // its view, when the word is what is locked
-    HANDLE m_hmutex;                  // the mutex, when it is; null: none
+    HANDLE m_hblock;                  ///< the shared block; null: none
+    OsLogRunBlock* m_posrunblock;     ///< its view, when the word is what is locked
+    HANDLE m_hmutex;                  ///< the mutex, when it is; null: none
 
-    // For the full path of a log file. Without either the lock is open and
-    // lines are written without it.
+    /// For the full path of a log file. Without either the lock is open and
+    /// lines are written without it.
     void Open(const char* a_szPath);
+    /// Releases the lock block.
     void Close();
-    // True when the caller holds the lock and must release it. *a_pbTakenOver
-    // tells that it was taken from a holder that ended (or stayed stuck).
+    /// True when the caller holds the lock and must release it. *a_pbTakenOver
+    /// tells that it was taken from a holder that ended (or stayed stuck).
     bool Lock(bool* a_pbTakenOver);
+    /// Releases the lock.
     void Unlock();
+    /// Whether the lock is shared with other processes through the block.
     bool SharesWord() const { return m_posrunblock != nullptr; }
 };
 
-// The logger's state: one block, zeroed at creation. A plain aggregate, so
-// that value-initialisation zeroes every field.
+/// The logger's state: one block, zeroed at creation. A plain aggregate, so
+/// that value-initialisation zeroes every field.
 class COsLogImpl
 {
 public:
-    // Creation's setup (path forms, filter as given, latches); Configure below.
+    /// Creation's setup (path forms, filter as given, latches); Configure below.
     void Setup(const char* a_szName, const char* a_szPath, int32_t a_lLevel, const char* a_szFilter);
     void Configure(const char* a_szPath, int32_t a_lLevel, const char* a_szFilter, uint8_t* a_pbyState);
     void Print(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, va_list a_args);
@@ -127,33 +151,33 @@ public:
                      int32_t a_lVersionMinor, int32_t a_lLanguage, int32_t a_lCountry, const char* a_szInfo,
                      int32_t a_lProtocolMajor, int32_t a_lProtocolMinor, uint32_t a_u32SupportedGroups);
 
-    // The lock shared with every process writing the same file (os_coslog_runlock.cpp).
+    /// The lock shared with every process writing the same file (os_coslog_runlock.cpp).
     void OpenRunLock();
     void CloseRunLock();
 
     OsSpinWord m_lSlotLock;
-    // The write lock of this process's threads. Its waiters sleep in the
-    // kernel instead of spinning: the holder is mostly inside system calls
-    // (the mutex across processes, the write), and spinning waiters would
-    // take the processor it needs. All zeros is the free lock, so the
-    // zeroed block starts with it free.
+    /// The write lock of this process's threads. Its waiters sleep in the
+    /// kernel instead of spinning: the holder is mostly inside system calls
+    /// (the mutex across processes, the write), and spinning waiters would
+    /// take the processor it needs. All zeros is the free lock, so the
+    /// zeroed block starts with it free.
     SRWLOCK m_srwlockWrite;
-    // Held while one thread checks the log's folder or applies ORB_DEBUGDIR;
-    // the others wait for it rather than lose their lines.
+    /// Held while one thread checks the log's folder or applies ORB_DEBUGDIR;
+    /// the others wait for it rather than lose their lines.
     SRWLOCK m_srwlockCheck;
-    volatile LONG m_lLevel;                          // the level value after removals
-    uint8_t* m_pbyState;                             // the state byte shown in every line
-    uint8_t m_byEcho;                                // echo level-64 calls to standard error
-    char* m_apszFilterWord[OS_LOG_FILTERWORDS];      // into m_szFilter; ends with null
+    volatile LONG m_lLevel;                          ///< the level value after removals
+    uint8_t* m_pbyState;                             ///< the state byte shown in every line
+    uint8_t m_byEcho;                                ///< echo level-64 calls to standard error
+    char* m_apszFilterWord[OS_LOG_FILTERWORDS];      ///< into m_szFilter; ends with null
     char m_szFilter[OS_LOG_FILTERSIZE];
-    char m_szPath[OS_PATH_SIZE];                     // empty: no log
-    int32_t m_lConfiguredLevel;                      // as last given, shown in the header
-    char m_szConfiguredFilter[OS_LOG_FILTERSIZE];    // shown in the header
+    char m_szPath[OS_PATH_SIZE];                     ///< empty: no log
+    int32_t m_lConfiguredLevel;                      ///< as last given, shown in the header
+    char m_szConfiguredFilter[OS_LOG_FILTERSIZE];    ///< shown in the header
     int32_t m_lReportRequested;
     char m_szName[OS_LOG_NAMESIZE];
-    // Log header progress: 1 = written (or nothing to write).
-    int32_t m_lSystemWritten;                        // system and operating-system lines
-    int32_t m_lAppend;                               // append latch
+    /// Log header progress: 1 = written (or nothing to write).
+    int32_t m_lSystemWritten;                        ///< system and operating-system lines
+    int32_t m_lAppend;                               ///< append latch
     int32_t m_lApplicationWritten;
     int32_t m_lModuleWritten;
     int32_t m_lDsIdentityWritten;
@@ -163,38 +187,38 @@ public:
     int32_t m_lOpeningPending;
     volatile LONG m_lCounter;
     int32_t m_lFlushEveryLine;
-    volatile LONG m_lDisabled;                       // non-zero stops all writing
+    volatile LONG m_lDisabled;                       ///< non-zero stops all writing
     int32_t m_lLevel32;
     volatile uint8_t m_byDirectoryVerified;
-    volatile LONG m_lDebugDirDue;                    // ORB_DEBUGDIR still to be applied
+    volatile LONG m_lDebugDirDue;                    ///< ORB_DEBUGDIR still to be applied
     OsLogSlot m_aoslogslot[OS_LOG_SLOTS];
-    uint8_t m_byState;                               // the own state byte
-    OsLogRunLock m_oslogrunlock;                     // the file's lock across processes
+    uint8_t m_byState;                               ///< the own state byte
+    OsLogRunLock m_oslogrunlock;                     ///< the file's lock across processes
 
 private:
-    // Filters (os_coslog_filter.cpp).
+    /// Filters (os_coslog_filter.cpp).
     bool PassesLevel(uint32_t a_eoslogflag) const;
     bool PassesModuleFilter(const char* a_szModule) const;
     void SplitFilterWords();
     void LowerFilterWords();
     void BuildConfiguredFilter(const char* a_szFilter);
-    // Slots (os_coslog_slot.cpp).
+    /// Slots (os_coslog_slot.cpp).
     OsLogSlot* FindSlot();
-    // The file (os_coslog_file.cpp).
+    /// The file (os_coslog_file.cpp).
     bool VerifyDirectory();
     bool ApplyDebugDir();
     bool TakePath(const char* a_szPath, bool a_bNormalize);
     bool InsideWriter() const;
     bool OpenFile(OsLogSlot* a_poslogslot);
     void CreateDirectories(OsLogSlot* a_poslogslot);
-    // Writing (os_coslog_write.cpp).
+    /// Writing (os_coslog_write.cpp).
     void WriteLine(OsLogSlot* a_poslogslot, uint32_t a_eoslogflag, const char* a_szFormat, va_list a_args);
     void FormatPrefix(OsLogSlot* a_poslogslot, int32_t a_lCounter);
     void WriteRecord(OsLogSlot* a_poslogslot, bool a_bFlush, bool a_bTruncate, const char* a_szFormat,
                      va_list a_args);
     void WriteHeaderLine(OsLogSlot* a_poslogslot, int32_t a_lCounter, bool a_bTruncate, const char* a_szFormat, ...)
         OS_PRINTF_FORMAT(5, 6);
-    // Log header (os_coslog_header.cpp).
+    /// Log header (os_coslog_header.cpp).
     bool HeaderPending() const;
     void WriteHeader(OsLogSlot* a_poslogslot);
     void WriteOpeningLine(OsLogSlot* a_poslogslot);
@@ -202,69 +226,86 @@ private:
     void WriteModuleLine(OsLogSlot* a_poslogslot, HMODULE a_hmodule, const char* a_szFormat, const char* a_szBuild,
                          const char* a_szPackage, bool a_bReplaceTexts);
     void WriteIdentityLine(OsLogSlot* a_poslogslot, const OsLogIdentity& a_osidentity, const char* a_szFormat);
-    // Paths (os_coslog_setup.cpp).
+    /// Paths (os_coslog_setup.cpp).
     void SetPathAtCreation(const char* a_szPath);
 };
 
-// The one line on standard error that says a log path cannot be used and the
-// log is off; makes no log call. The start uses it for a log file it could
-// not compose, before any logger exists.
+/// The one line on standard error that says a log path cannot be used and the
+/// log is off; makes no log call. The start uses it for a log file it could
+/// not compose, before any logger exists.
 void OsLogEchoRefusedPath(const char* a_szPath);
 
-// The facade. Without an implementation every operation does nothing or
-// returns its neutral value, silently.
+/// The facade. Without an implementation every operation does nothing or
+/// returns its neutral value, silently.
 class COsLog
 {
 public:
-    // Creates the logger with its log name (the program's unique name), the
-    // log path (null or empty: no log), the level value and the filter text.
-    // The caller stores the object in g_poslog.
+    /// Creates the logger with its log name (the program's unique name), the
+    /// log path (null or empty: no log), the level value and the filter text.
+    /// The caller stores the object in g_poslog.
     COsLog(const char* a_szName, const char* a_szPath, int32_t a_lLevel, const char* a_szFilter);
-    // Clears g_poslog (when it points here) before the implementation goes.
+    /// Clears g_poslog (when it points here) before the implementation goes.
     ~COsLog();
     COsLog(const COsLog&) = delete;
     COsLog& operator=(const COsLog&) = delete;
 
-    // One line; a_szModule is the caller's source file (".\name.cpp").
+    /// One line; a_szModule is the caller's source file (".\name.cpp").
     void Print(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, ...)
         OS_PRINTF_FORMAT(5, 6);
+    /// Print with a va_list.
     void VPrint(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, va_list a_args);
 
+    /// The level value; non-zero means debug is on. 0 without a log.
     int32_t GetDebug();
+    /// Replaces the level value as given.
     void SetDebug(int32_t a_lLevel);
-    // A null path keeps the current file (and without one the log stays off);
-    // a null filter keeps the current words; a null state pointer keeps the current one.
+    /// A null path keeps the current file (and without one the log stays off);
+    /// a null filter keeps the current words; a null state pointer keeps the current one.
     void Configure(const char* a_szPath, int32_t a_lLevel, const char* a_szFilter, uint8_t* a_pbyState);
+    /// The log file the lines go to, into a_szBuffer (a_lSize characters).
     void GetLogFilename(char* a_szBuffer, int32_t a_lSize);
+    /// Turns the echo of warnings (level 64) to standard error on (1) or off (0).
     void SetEcho(uint8_t a_byEcho);
-    // Stores the disabled switch and returns its previous value (1 without an implementation).
+    /// Stores the disabled switch and returns its previous value (1 without an implementation).
     int32_t Suspend(int32_t a_lDisabled);
+    /// Flushes the log file to disk.
     void Flush();
+    /// The state byte shown in every line.
     uint8_t GetState();
+    /// The state byte read as a state code.
     uint8_t GetStateCode();
+    /// Sets the state byte.
     void SetState(uint8_t a_byState);
+    /// Points the state byte at the caller's byte (null: back at the log's own).
     void SetStatePointer(uint8_t* a_pbyState);
+    /// Whether level 32 lines are written (the level value carried 1024).
     int32_t IsLevel32Enabled();
+    /// Whether a configuration report was requested (the level value carried 256).
     int32_t IsReportRequested();
+    /// How many characters of a debug display line are shown.
     int32_t GetDebugDisplayLength();
 
+    /// Records the data source's identity for the log header.
     void SetDsIdentity(const char* a_szManufacturer, const char* a_szProductFamily, const char* a_szProductName,
                        int32_t a_lVersionMajor, int32_t a_lVersionMinor, int32_t a_lLanguage, int32_t a_lCountry,
                        const char* a_szInfo, int32_t a_lProtocolMajor, int32_t a_lProtocolMinor,
                        uint32_t a_u32SupportedGroups);
+    /// Records the application's identity for the log header.
     void SetAppIdentity(const char* a_szManufacturer, const char* a_szProductFamily, const char* a_szProductName,
                         int32_t a_lVersionMajor, int32_t a_lVersionMinor, int32_t a_lLanguage, int32_t a_lCountry,
                         const char* a_szInfo, int32_t a_lProtocolMajor, int32_t a_lProtocolMinor,
                         uint32_t a_u32SupportedGroups);
-    // Each output may be null; texts come back as the addresses of the stored texts.
+    /// Each output may be null; texts come back as the addresses of the stored texts.
     void GetDsIdentity(const char** a_pszManufacturer, const char** a_pszProductFamily, const char** a_pszProductName,
                        int32_t* a_plVersionMajor, int32_t* a_plVersionMinor, int32_t* a_plLanguage,
                        int32_t* a_plCountry, const char** a_pszInfo, int32_t* a_plProtocolMajor,
                        int32_t* a_plProtocolMinor, uint32_t* a_pu32SupportedGroups);
+    /// The recorded application identity.
     void GetAppIdentity(const char** a_pszManufacturer, const char** a_pszProductFamily, const char** a_pszProductName,
                         int32_t* a_plVersionMajor, int32_t* a_plVersionMinor, int32_t* a_plLanguage,
                         int32_t* a_plCountry, const char** a_pszInfo, int32_t* a_plProtocolMajor,
                         int32_t* a_plProtocolMinor, uint32_t* a_pu32SupportedGroups);
 
+    /// The implementation; null without a log (every call then does nothing).
     COsLogImpl* m_poslogimpl;
 };

@@ -1,36 +1,39 @@
-// The tracking table's index: which slots are in use and which slot holds an
-// address, each answered in constant time instead of by a walk over the
-// 1024 slots. The slot table stays the authority: the index only ever names
-// candidate slots, and every answer is checked against the slot table.
+/// @file
+/// The tracking table's index: which slots are in use and which slot holds an
+/// address, each answered in constant time instead of by a walk over the
+/// 1024 slots. The slot table stays the authority: the index only ever names
+/// candidate slots, and every answer is checked against the slot table.
 #pragma once
 
 #include <cstdint>
 
+/// Which tracking slots are in use and which slot holds an address, answered in constant time.
 class COsMemSlotIndex
 {
 public:
+    /// Slots of the tracking table.
     static const int32_t SLOTS = 1024;
 
-    // The lowest free slot, as a walk from the first slot would find it; -1 when all are in use.
+    /// The lowest free slot, as a walk from the first slot would find it; -1 when all are in use.
     int32_t FirstFree() const;
 
-    // Enters a slot that has just received its (non-null) address in a_apvSlot.
+    /// Enters a slot that has just received its (non-null) address in a_apvSlot.
     void Enter(int32_t a_lSlot, void* const* a_apvSlot);
-    // Takes a slot out while a_apvSlot still holds its address.
+    /// Takes a slot out while a_apvSlot still holds its address.
     void Leave(int32_t a_lSlot, void* const* a_apvSlot);
 
-    // The lowest slot whose address is a_pvMem (several slots may hold the
-    // same address); -1 when none does.
+    /// The lowest slot whose address is a_pvMem (several slots may hold the
+    /// same address); -1 when none does.
     int32_t Find(const void* a_pvMem, void* const* a_apvSlot) const;
 
 private:
-    // Open addressing with linear probing; twice as many buckets as slots
-    // keeps the probe runs short. A bucket holds its slot number plus one, 0 when empty.
+    /// Open addressing with linear probing; twice as many buckets as slots
+    /// keeps the probe runs short. A bucket holds its slot number plus one, 0 when empty.
     static const uint32_t BUCKETS = 2 * SLOTS;
     static uint32_t Home(const void* a_pvMem);
     uint32_t BucketOf(int32_t a_lSlot, void* const* a_apvSlot) const;
 
-    // Bit b of word w: slot 32 * w + b is in use. Bit w of m_u32Full: word w has no free slot.
+    /// Bit b of word w: slot 32 * w + b is in use. Bit w of m_u32Full: word w has no free slot.
     uint32_t m_au32Used[SLOTS / 32] = {};
     uint32_t m_u32Full = 0;
     uint16_t m_au16Bucket[BUCKETS] = {};

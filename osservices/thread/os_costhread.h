@@ -1,59 +1,63 @@
-// Threads and processes: the worker-thread object COsThread (one named worker
-// with a stop request and an event shared with its owner, and one child
-// process), its implementation COsThreadImpl, and the thread and process
-// identifiers.
-//
-// A thread procedure receives the COsThread object, fetches its argument with
-// GetArg and ends by calling Exit on the same object:
-//     uint32_t Worker(void* a_pvArg)
-//     {
-//         COsThread* posthread = static_cast<COsThread*>(a_pvArg);
-//         while (posthread->WaitEvent(1000) != OS_STS_SUCCESS || posthread->TakeRequest() != OS_THREADREQUEST_STOP)
-//         { ... }
-//         posthread->Exit();
-//         return 0;
-//     }
+/// @file
+/// Threads and processes: the worker-thread object COsThread (one named worker
+/// with a stop request and an event shared with its owner, and one child
+/// process), its implementation COsThreadImpl, and the thread and process
+/// identifiers.
+///
+/// A thread procedure receives the COsThread object, fetches its argument with
+/// GetArg and ends by calling Exit on the same object:
+///     uint32_t Worker(void* a_pvArg)
+///     {
+///         COsThread* posthread = static_cast<COsThread*>(a_pvArg);
+///         while (posthread->WaitEvent(1000) != OS_STS_SUCCESS || posthread->TakeRequest() != OS_THREADREQUEST_STOP)
+///         { ... }
+///         posthread->Exit();
+///         return 0;
+///     }
 #pragma once
 
 #include "os_cosbase.h"
 
-// State of a thread object.
+/// State of a thread object.
 enum EOSTHREADSTATE : int32_t
 {
     OS_THREADSTATE_RUNNING = 1,
-    OS_THREADSTATE_IDLE = 3   // no worker
+    OS_THREADSTATE_IDLE = 3   ///< no worker
 };
 
-// Requests from the owner to the worker. Other values are the owner's own.
+/// Requests from the owner to the worker. Other values are the owner's own.
 const int32_t OS_THREADREQUEST_NONE = 1;
+/// Request word value: the owner asks the worker to stop.
 const int32_t OS_THREADREQUEST_STOP = 2;
-// An owner's request that the stop protocol does not wait for: Stop replaces it.
+/// An owner's request that the stop protocol does not wait for: Stop replaces it.
 const int32_t OS_THREADREQUEST_NOWAIT = 5;
 
-// Results of IsAlive.
+/// Results of IsAlive.
 const int32_t OS_THREAD_NOTALIVE = 1;
+/// Thread state: running.
 const int32_t OS_THREAD_ALIVE = 2;
 
-// Bit 0 of the Spawn flags: start the child without a console window.
+/// Bit 0 of the Spawn flags: start the child without a console window.
 const uint32_t OS_SPAWN_NOWINDOW = 1;
 
-const int32_t OS_THREAD_NAMESIZE = OS_PATH_SIZE;   // thread name, terminator included
-const int32_t OS_SPAWN_COMMANDSIZE = 8192;         // command line of a child, terminator included
-const int32_t OS_SPAWN_MAXARGUMENTS = 8;           // further arguments Spawn passes on
+const int32_t OS_THREAD_NAMESIZE = OS_PATH_SIZE;   ///< thread name, terminator included
+const int32_t OS_SPAWN_COMMANDSIZE = 8192;         ///< command line of a child, terminator included
+const int32_t OS_SPAWN_MAXARGUMENTS = 8;           ///< further arguments Spawn passes on
 
-// Stop waits this long for the worker to take an owner's pending request,
-// then this long for the worker to end before it terminates it.
+/// Stop waits this long for the worker to take an owner's pending request,
+/// then this long for the worker to end before it terminates it.
 const DWORD OS_THREAD_REQUESTWAITMS = 2000;
+/// How long the stop waits for a worker to end, in milliseconds.
 const DWORD OS_THREAD_STOPWAITMS = 5000;
 
 class COsThread;
 
-// A thread procedure: receives the COsThread object, returns the exit value.
+/// A thread procedure: receives the COsThread object, returns the exit value.
 typedef uint32_t (*OsThreadProc)(void* a_pvArg);
 
-// The state of one thread object. The owner and the worker share it without a
-// lock: the request word is the hand-over, and the handles are taken out with
-// an atomic exchange so that each is closed exactly once, whoever ends first.
+/// The state of one thread object. The owner and the worker share it without a
+/// lock: the request word is the hand-over, and the handles are taken out with
+/// an atomic exchange so that each is closed exactly once, whoever ends first.
 class COsThreadImpl
 {
 public:
@@ -84,28 +88,28 @@ public:
     int32_t GetState();
     int32_t GetRequest();
 
-    // Plain data; a new object starts with all of it zero, then idle with no request.
+    /// Plain data; a new object starts with all of it zero, then idle with no request.
     struct Pod
     {
-        void* m_pvArg;                    // the argument given to Start
+        void* m_pvArg;                    ///< the argument given to Start
         OsThreadProc m_osthreadproc;
-        volatile LONG m_lState;           // EOSTHREADSTATE
-        volatile LONG m_lRequest;         // OS_THREADREQUEST_... or the owner's own
+        volatile LONG m_lState;           ///< EOSTHREADSTATE
+        volatile LONG m_lRequest;         ///< OS_THREADREQUEST_... or the owner's own
         int32_t m_lUserValue;
         char m_szName[OS_THREAD_NAMESIZE];
-        uint64_t m_u64IdealProcessor;     // a processor mask, 0 until GetAffinity fills it
+        uint64_t m_u64IdealProcessor;     ///< a processor mask, 0 until GetAffinity fills it
         HANDLE volatile m_hThread;
         volatile DWORD m_dwThreadId;
-        HANDLE volatile m_hEvent;         // manual reset, made at each start
-        HANDLE m_hSpawn;                  // the running child, null when none is known
-        STARTUPINFOW m_startupinfo;       // of the last child
-        PROCESS_INFORMATION m_processinformation;   // of the last child; its handles stay open
-        char* m_szCommandLine;            // OS_SPAWN_COMMANDSIZE, tracked, made at the first Spawn
+        HANDLE volatile m_hEvent;         ///< manual reset, made at each start
+        HANDLE m_hSpawn;                  ///< the running child, null when none is known
+        STARTUPINFOW m_startupinfo;       ///< of the last child
+        PROCESS_INFORMATION m_processinformation;   ///< of the last child; its handles stay open
+        char* m_szCommandLine;            ///< OS_SPAWN_COMMANDSIZE, tracked, made at the first Spawn
     } pod;
 
-    // True on the worker thread itself.
+    /// True on the worker thread itself.
     bool OnWorker();
-    // True once the worker has ended, or there is no worker handle.
+    /// True once the worker has ended, or there is no worker handle.
     bool WorkerEnded();
 
 private:
@@ -117,8 +121,8 @@ private:
     void ReleaseChild();
 };
 
-// The worker-thread facade. Without an implementation every operation fails or
-// returns its neutral value.
+/// The worker-thread facade. Without an implementation every operation fails or
+/// returns its neutral value.
 class COsThread
 {
 public:
@@ -127,66 +131,75 @@ public:
     COsThread(const COsThread&) = delete;
     COsThread& operator=(const COsThread&) = delete;
 
-    // 0 started; 1 already running or the start failed; 3 null procedure.
-    // A null name runs the worker as "noname".
+    /// 0 started; 1 already running or the start failed; 3 null procedure.
+    /// A null name runs the worker as "noname".
     EOSSTS Start(const char* a_szName, OsThreadProc a_osthreadproc, void* a_pvArg);
-    // Asks the worker to stop and waits for it; a worker that does not end in
-    // time is terminated. Returns 0.
+    /// Asks the worker to stop and waits for it; a worker that does not end in
+    /// time is terminated. Returns 0.
     EOSSTS Stop();
-    // Ends the worker (call it on the worker); elsewhere it only logs.
+    /// Ends the worker (call it on the worker); elsewhere it only logs.
     void Exit();
-    // 0 the worker ended (or there is none); 5 still running after the wait.
+    /// 0 the worker ended (or there is none); 5 still running after the wait.
     EOSSTS WaitForEnd(DWORD a_dwMilliseconds);
-    // OS_THREAD_ALIVE while the worker runs, else OS_THREAD_NOTALIVE.
+    /// OS_THREAD_ALIVE while the worker runs, else OS_THREAD_NOTALIVE.
     int32_t IsAlive();
+    /// The argument the worker was started with.
     void* GetArg();
-    // The pending request; it becomes OS_THREADREQUEST_NONE.
+    /// The pending request; it becomes OS_THREADREQUEST_NONE.
     int32_t TakeRequest();
-    // 0 posted; 1 no worker; 4 another request is pending.
+    /// 0 posted; 1 no worker; 4 another request is pending.
     EOSSTS PostRequest(int32_t a_lRequest, bool a_bSetEvent);
-    // Non-zero sets the event, zero resets it.
+    /// Non-zero sets the event, zero resets it.
     void SignalEvent(int32_t a_lFlag);
-    // 0 the event was set (it is reset again); 5 time-out; 1 failure.
+    /// 0 the event was set (it is reset again); 5 time-out; 1 failure.
     EOSSTS WaitEvent(DWORD a_dwMilliseconds);
+    /// The worker's thread identifier.
     uint32_t GetThreadId();
+    /// The worker's state (OS_THREAD_ALIVE while it runs).
     int32_t GetState();
+    /// A number the owner and the worker share.
     int32_t GetUserValue();
+    /// Sets the shared number.
     void SetUserValue(int32_t a_lValue);
-    // The worker's processor mask: the process affinity mask until another is set.
+    /// The worker's processor mask: the process affinity mask until another is set.
     uint64_t GetAffinity();
-    // Makes the lowest processor of the mask (0: GetAffinity's) the worker's ideal processor; 0 or 1.
+    /// Makes the lowest processor of the mask (0: GetAffinity's) the worker's ideal processor; 0 or 1.
     EOSSTS SetIdealProcessor(uint64_t a_u64Value);
 
-    // Starts a_szProgram with up to OS_SPAWN_MAXARGUMENTS further arguments;
-    // the list ends with a null. a_szArg0 must be given but the program takes
-    // its place on the command line. The child inherits the environment, with
-    // this process's service-arguments document in ORB_OSSERVICESARGUMENTS.
-    // 0 started, 1 not.
+    /// Starts a_szProgram with up to OS_SPAWN_MAXARGUMENTS further arguments;
+    /// the list ends with a null. a_szArg0 must be given but the program takes
+    /// its place on the command line. The child inherits the environment, with
+    /// this process's service-arguments document in ORB_OSSERVICESARGUMENTS.
+    /// 0 started, 1 not.
     EOSSTS Spawn(uint32_t a_u32Flags, const char* a_szProgram, const char* a_szArg0, ...)
 #if defined(__GNUC__)
         __attribute__((sentinel))
 #endif
         ;
-    // The child's handle while it runs, else null.
+    /// The child's handle while it runs, else null.
     HANDLE IsSpawnRunning();
-    // 5 still running after the wait, 0 otherwise.
+    /// 5 still running after the wait, 0 otherwise.
     EOSSTS WaitSpawn(DWORD a_dwMilliseconds);
+    /// Whether the child process is still running.
     bool IsSpawnBusy();
-    // Terminates the child (exit code 0) and waits up to five seconds for it.
+    /// Terminates the child (exit code 0) and waits up to five seconds for it.
     void KillSpawn();
 
+    /// The implementation; null when its creation failed.
     COsThreadImpl* m_posthreadimpl;
 };
 
-// Every worker started afterwards makes the lowest processor of (its
-// affinity & mask) its ideal processor; 0 (the default) leaves workers alone.
+/// Every worker started afterwards makes the lowest processor of (its
+/// affinity & mask) its ideal processor; 0 (the default) leaves workers alone.
 void SetThreadMask(uint64_t a_u64Mask);
 
+/// The identifier of the calling process.
 uint32_t OsThreadGetProcessId();
+/// The identifier of the calling thread.
 uint32_t OsThreadGetThreadId();
-// Breaks into the debugger when one is attached; without one it does nothing.
+/// Breaks into the debugger when one is attached; without one it does nothing.
 void OsThreadDebugBreak();
-// True when a thread of that identifier can be opened for synchronisation.
+/// True when a thread of that identifier can be opened for synchronisation.
 bool OsThreadExists(uint32_t a_u32ThreadId);
-// True when a zero-time wait on the handle times out.
+/// True when a zero-time wait on the handle times out.
 bool OsThreadHandleBusy(HANDLE a_handle);

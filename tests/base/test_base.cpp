@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,4 +81,55 @@ TEST(ObjectCreation, FailuresGiveNullNeverAnException)
 {
     EXPECT_EQ(nullptr, OsMemNew<Throwing>(OS_HERE, "Throwing"));
     EXPECT_EQ(nullptr, OsMemNew<Huge>(OS_HERE, "Huge"));
+}
+
+// A status's words depend on the module that returned it where the modules
+// disagree; everywhere else the shared meaning applies.
+TEST(StatusText, NamesTheStatusAsTheModuleMeansIt)
+{
+    struct Case
+    {
+        const char* m_szModule;
+        int32_t m_lStatus;
+        const char* m_szExpected;
+    };
+    const Case aCases[] = {
+        {nullptr, 0, "OS_STS_SUCCESS: success"},
+        {"", 3, "OS_STS_BADARGUMENT: bad or null argument, or number out of range"},
+        {"xml", 6, "OS_STS_NOMORE: no such node, or no more nodes"},
+        {"resource", 6, "OS_STS_NOMORE: no more resource names"},
+        {"sync", 13, "OS_STS_ABANDONED: the mutex was abandoned by a thread or process that ended holding it"},
+        {"thread", 13, "OS_STS_ABANDONED: the watched process ended"},
+        {"mem", 9, "OS_STS_FILELOCKED: the shared block holds its file's lock"},
+        {"file", 9, "unknown status"},            // 9 means something in the memory module only
+        {"nosuchmodule", 260, "OS_STS_SHARINGVIOLATION: sharing violation (another process holds it open)"},
+        {"cfg", 262, "OS_STS_NOTATTEMPTED: not yet attempted"},
+        {nullptr, -1, "unknown status"},
+        {nullptr, 7, "unknown status"},
+    };
+    for (const Case& oscase : aCases)
+    {
+        EXPECT_STREQ(oscase.m_szExpected, OsStatusText(oscase.m_szModule, static_cast<EOSSTS>(oscase.m_lStatus)))
+            << (oscase.m_szModule ? oscase.m_szModule : "(null)") << " " << oscase.m_lStatus;
+    }
+}
+
+TEST(StatusText, EveryNamedStatusHasItsOwnName)
+{
+    const EOSSTS aeossts[] = {OS_STS_SUCCESS,  OS_STS_FAILURE,      OS_STS_NOMEMORY,     OS_STS_BADARGUMENT,
+                              OS_STS_BUSY,     OS_STS_TIMEOUT,      OS_STS_NOMORE,       OS_STS_ABANDONED,
+                              OS_STS_NOTFOUND, OS_STS_ACCESSDENIED, OS_STS_CANNOTCREATE, OS_STS_SHARINGVIOLATION,
+                              OS_STS_EXISTS,   OS_STS_NOTATTEMPTED};
+    const char* aszNames[] = {"OS_STS_SUCCESS:",  "OS_STS_FAILURE:",      "OS_STS_NOMEMORY:",     "OS_STS_BADARGUMENT:",
+                              "OS_STS_BUSY:",     "OS_STS_TIMEOUT:",      "OS_STS_NOMORE:",       "OS_STS_ABANDONED:",
+                              "OS_STS_NOTFOUND:", "OS_STS_ACCESSDENIED:", "OS_STS_CANNOTCREATE:", "OS_STS_SHARINGVIOLATION:",
+                              "OS_STS_EXISTS:",   "OS_STS_NOTATTEMPTED:"};
+    for (size_t i = 0; i < sizeof(aeossts) / sizeof(aeossts[0]); ++i)
+    {
+        for (const char* szModule : {"cfg", "file", "mem", "sync", "thread", "xml", "resource"})
+        {
+            std::string strText = OsStatusText(szModule, aeossts[i]);
+            EXPECT_EQ(0u, strText.find(aszNames[i])) << szModule << ": " << strText;
+        }
+    }
 }

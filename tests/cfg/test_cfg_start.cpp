@@ -60,7 +60,9 @@ protected:
 
 TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChildDocument)
 {
+    EXPECT_FALSE(OsServicesIsStarted());
     Start(s_szPrepfolders);
+    EXPECT_TRUE(OsServicesIsStarted());
     EXPECT_TRUE(Info().m_bLogOwner);
     EXPECT_STREQ("prepfolders", Info().m_szUniqueName);
     EXPECT_EQ(OS_CFGENTITY_APPLICATION, Info().m_eoscfgentity);
@@ -82,6 +84,7 @@ TEST_F(ServicesStart, ApplicationWithEmptyEnvironmentOwnsTheLogAndComposesTheChi
     EXPECT_EQ(ThreeElementDocument(strLog.c_str(), 0, "prepfolders"), Variable("ORB_OSSERVICESARGUMENTS"));
 
     OsServicesStop();
+    EXPECT_FALSE(OsServicesIsStarted());
     // The owner takes its document out of the environment again and everything is reset.
     EXPECT_FALSE(VariableIsSet("ORB_OSSERVICESARGUMENTS"));
     EXPECT_EQ(nullptr, g_poscfg);
