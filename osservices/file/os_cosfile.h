@@ -115,37 +115,37 @@ EOSSTS OsFileGetTempDirectory(char* a_szTempDir, int32_t a_lSize);
 EOSSTS OsFileGetTempName(const char* a_szTempDir, char* a_szTempName, const char* a_szTempPrefix, int32_t a_lSize);
 
 // ---------------------------------------------------------------------------
-// Whole-file writes. A file that outlives the process (a profile, a file with
-// stored resources, a report) is never rewritten in place: Begin opens a new
-// version beside it, Write appends to it, and Commit flushes it and puts it
-// in place in one step, so that the path always names the whole old content
-// or the whole new content. Any failure removes the new version and leaves
-// the file as it was; a new version a killed writer left behind is removed by
-// the next write of the same file. The new version is named
-// "<file name>.~<process id>.<thread id>" in hexadecimal.
-// ---------------------------------------------------------------------------
+/// Whole-file writes. A file that outlives the process (a profile, a file with
+/// stored resources, a report) is never rewritten in place: Begin opens a new
+/// version beside it, Write appends to it, and Commit flushes it and puts it
+/// in place in one step, so that the path always names the whole old content
+/// or the whole new content. Any failure removes the new version and leaves
+/// the file as it was; a new version a killed writer left behind is removed by
+/// the next write of the same file. The new version is named
+/// "<file name>.~<process id>.<thread id>" in hexadecimal.
 class COsFileReplacement
 {
 public:
+    /// An object with no new version started.
     COsFileReplacement();
-    ~COsFileReplacement();   // discards a new version that was not committed
+    ~COsFileReplacement();   ///< discards a new version that was not committed
     COsFileReplacement(const COsFileReplacement&) = delete;
     COsFileReplacement& operator=(const COsFileReplacement&) = delete;
 
-    // Starts the new version of a_szPath; a_u32Length, when not 0, is the
-    // length the caller will write, claimed at once. 0 started; 258 the file
-    // is read-only; 3 a path with no room for the new version's name; the
-    // status of the failing system call otherwise.
+    /// Starts the new version of a_szPath; a_u32Length, when not 0, is the
+    /// length the caller will write, claimed at once. 0 started; 258 the file
+    /// is read-only; 3 a path with no room for the new version's name; the
+    /// status of the failing system call otherwise.
     EOSSTS Begin(const char* a_szPath, uint32_t a_u32Length);
-    // Appends bytes; false (and every later call false) once one write failed.
+    /// Appends bytes; false (and every later call false) once one write failed.
     bool Write(const void* a_pvData, uint32_t a_u32Bytes);
-    // Puts the new version in place: 0, or the status of the first failure
-    // (write, set end, flush, rename); on failure the file is unchanged. The
-    // new version keeps the old file's hidden, system and archive attributes;
-    // its access list is the folder's. A rename held up by another program's
-    // open handle is tried again for about a second.
+    /// Puts the new version in place: 0, or the status of the first failure
+    /// (write, set end, flush, rename); on failure the file is unchanged. The
+    /// new version keeps the old file's hidden, system and archive attributes;
+    /// its access list is the folder's. A rename held up by another program's
+    /// open handle is tried again for about a second.
     EOSSTS Commit();
-    // Drops the new version; the file stays as it was.
+    /// Drops the new version; the file stays as it was.
     void Discard();
 
 private:
