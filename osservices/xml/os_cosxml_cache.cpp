@@ -1,19 +1,22 @@
 // The large blocks document objects gave back, kept for the next objects.
 //
-// A block freed to the heap does not stay warm: Wine (like Windows) hands a
-// block of about 1 MB or more straight back to the system, and decommits the
-// pages of a smaller freed block beyond its first hundred KB or so. The next
-// object's copy and atom list are then fresh pages, and the first touch of a
-// fresh page (a fault, the system zero-filling it) costs more than parsing
-// the 4 KB it holds. So the copies and atom lists of 64 KB and more that
-// objects release go here instead, up to a few blocks and a fixed number of
-// bytes, and the next object of about the same size works in them.
+// A block freed to the heap does not stay warm. Under Wine 8 a block of 1 MB
+// or more is mapped for itself and goes back to the system when it is freed,
+// and a smaller freed block keeps only its first hundred KB or so committed
+// (the Windows heap also hands blocks above its own threshold back to the
+// system). The next object's copy and atom list are then fresh pages, and the
+// first touch of a fresh page (a fault, and the system zero-filling it) costs
+// more than parsing the 4 KB it holds. So the copies and atom lists of 64 KB
+// and more that objects give up come here, up to a few blocks and a fixed
+// number of bytes, and the next object of about the same size works in them.
 //
-// A kept block stays allocated and stays in the memory manager's table: its
-// counts and bytes still show it, and it is released through the manager
-// like any other block, at the latest by OsXmlReleaseCache at the stop. A
-// block is in the cache or with one object, never both: it enters only when
-// its object lets go of it and leaves, under the lock, to one object.
+// So an object's destruction no longer releases every block it held: a kept
+// block is released later, when the cache makes room or at the stop
+// (OsXmlReleaseCache), through the memory manager like any other. It never
+// leaves the accounts meanwhile: it stays allocated and in the manager's
+// table, whose counts and bytes still show it. A block is in the cache or
+// with one object, never both: it enters only when its object lets go of it,
+// and leaves, under the lock, to one object.
 #include "os_cosxml_internal.h"
 #include "os_cosmem.h"
 
