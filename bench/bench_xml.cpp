@@ -6,6 +6,10 @@
 // 10k, 100k and 1M atoms. "new object" creates the parser for every load, as a
 // program that reads one document does; "reused object" keeps one.
 //
+// A new object works in the blocks that earlier objects gave back to the XML
+// module's cache, as a program that loads one document after another does;
+// the page-cost line first says what a fresh page would have cost instead.
+//
 // The per-atom rows at the end hold a new-object load against a plain linear
 // pass over the same bytes (a copy and an index of every '<'): the same ns per
 // atom at every size means a load time linear in the document.
@@ -289,6 +293,7 @@ Document MakeDocument(const std::string& a_strLabel, std::string a_strBytes, int
 
 int main()
 {
+    osbench::PrintPageCost();
     // The lists come from the process-wide memory manager, as in a started process.
     COsMem osmem(OS_MEM_METHOD_MALLOC, true);
     osbench::XmlLitePeer xmllite;
@@ -333,5 +338,6 @@ int main()
 
     for (Document& document : adocumentRegistration) SysFreeString(document.m_bstr);
     for (Document& document : adocumentAtoms) SysFreeString(document.m_bstr);
+    OsXmlReleaseCache();   // before the memory manager goes, as the stop does
     return 0;
 }

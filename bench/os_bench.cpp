@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace osbench
 {
@@ -133,6 +134,43 @@ void PrintRounds(const char* a_szCase, const char* a_szOurs, const std::vector<d
                  const std::vector<double>& a_adPeer)
 {
     PrintRow(a_szCase, a_szOurs, a_adOurs, a_szPeer, &a_adPeer);
+}
+
+PageCost MeasurePageCost(size_t a_sizetBytes, int32_t a_lRounds)
+{
+    SYSTEM_INFO systeminfo;
+    GetSystemInfo(&systeminfo);
+    PageCost pagecost = {0.0, 0.0, systeminfo.dwPageSize};
+    size_t sizetPages = a_sizetBytes / pagecost.m_sizetPageBytes;
+    std::vector<double> adFresh, adWarm;
+    for (int32_t lRound = 0; lRound < a_lRounds; ++lRound)
+    {
+        volatile char* pch = static_cast<volatile char*>(
+            VirtualAlloc(nullptr, sizetPages * pagecost.m_sizetPageBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!pch) break;
+        for (std::vector<double>* padRound : {&adFresh, &adWarm})
+        {
+            double dStart = NowSeconds();
+            for (size_t sizet = 0; sizet < sizetPages; ++sizet) pch[sizet * pagecost.m_sizetPageBytes] = 1;
+            padRound->push_back((NowSeconds() - dStart) * 1e6 / static_cast<double>(sizetPages));
+        }
+        VirtualFree(const_cast<char*>(pch), 0, MEM_RELEASE);
+    }
+    pagecost.m_dFreshMicroseconds = Median(adFresh);
+    pagecost.m_dWarmMicroseconds = Median(adWarm);
+    return pagecost;
+}
+
+void PrintPageCost()
+{
+    const size_t sizetRegion = 64 * 1024 * 1024;
+    const int32_t lRounds = 5;
+    PageCost pagecost = MeasurePageCost(sizetRegion, lRounds);
+    printf("page cost: first touch of a fresh page %.2f us, a warm page %.3f us (%d-bit process; VirtualAlloc of %d MB, "
+           "one byte written per %d-byte page, median of %d rounds)\n",
+           pagecost.m_dFreshMicroseconds, pagecost.m_dWarmMicroseconds, static_cast<int>(sizeof(void*) * 8),
+           static_cast<int>(sizetRegion >> 20), static_cast<int>(pagecost.m_sizetPageBytes), static_cast<int>(lRounds));
+    fflush(stdout);
 }
 
 void PrintHeader(const char* a_szTitle, const Settings& a_settings)

@@ -12,6 +12,7 @@
 // preempted and the median then shows the code, not the scheduler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,6 +55,24 @@ void Measure(const char* a_szCase, const Side& a_sideOurs, const Settings& a_set
 // for cases the Compare loop cannot drive, such as several processes at once.
 void PrintRounds(const char* a_szCase, const char* a_szOurs, const std::vector<double>& a_adOurs, const char* a_szPeer,
                  const std::vector<double>& a_adPeer);
+
+// What a fresh page costs in this process: a region of a_sizetBytes is
+// committed with VirtualAlloc and one byte is written per page, first on
+// fresh pages (the system maps and zero-fills each on its first touch), then
+// again on the same, now warm, pages. Microseconds per page, medians of
+// a_lRounds regions.
+struct PageCost
+{
+    double m_dFreshMicroseconds;
+    double m_dWarmMicroseconds;
+    size_t m_sizetPageBytes;
+};
+PageCost MeasurePageCost(size_t a_sizetBytes, int32_t a_lRounds);
+
+// The line "page cost: ..." that says what the machine's memory costs, so that
+// a reader can place every figure of the same run (scripts/run-bench shows it
+// again above its final table).
+void PrintPageCost();
 
 // The table heading alone, under a title the program words itself.
 void PrintTableHeading();

@@ -13,6 +13,7 @@
 #include "os_coslog.h"
 #include "os_cosmem.h"
 #include "os_cosstring.h"
+#include "os_cosxml.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -370,6 +371,7 @@ void OsServicesStop()
     COsCfg* poscfg = g_poscfg;
     g_poscfg = nullptr;
     OsMemDelete(OS_HERE, poscfg);
+    OsXmlReleaseCache();   // its blocks belong to the memory manager
     OsMemDelete(OS_HERE, g_posmem);
     DestroyLogger();
 

@@ -230,6 +230,9 @@ private:
     /// when the block has no room for it (a_plRoom: the atoms the block holds).
     bool GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t* a_plRoom, int32_t a_lInUse);
     bool ReplaceBlock(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int64_t a_llRoom, int32_t a_lInUse);
+    static size_t AtomBytes(int32_t a_lAtoms);
+    void GiveBackList(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int32_t a_lAllocated);
+    void GiveBackText();
     void ReserveAtoms(int64_t a_llAtoms);
     bool CopyDocument(const char* a_szDocument, int32_t a_lDocumentLength, int64_t* a_pllAtomBound);
     void Abort();
@@ -252,6 +255,9 @@ private:
     /// more when a load sized the block ahead of the capacity's growth.
     int32_t m_lAtomRoom;
     int32_t m_lDeclarationRoom;
+    // Bytes the copy's block holds: at least its capacity and the terminator,
+    // more when the block served a longer document before.
+    size_t m_sizetTextBlock;
 };
 
 /// The facade. Every operation forwards to the implementation; without one it
@@ -328,5 +334,18 @@ public:
     /// The implementation; null when its creation failed.
     COsXmlImpl* m_posxmlimpl;
 };
+
+// Document objects give their large blocks (copies and atom lists of
+// OS_XML_CACHEMINBYTES and more) back to a small process-wide cache, so that
+// the next object works in pages already touched; the blocks stay in the
+// memory manager's table meanwhile. OsXmlReleaseCache releases them: the stop
+// calls it before the memory manager goes, and a program that destroys a
+// memory manager of its own calls it first. OsXmlCacheHolds tells what the
+// cache holds now.
+const size_t OS_XML_CACHEMINBYTES = 64 * 1024;
+const int32_t OS_XML_CACHEBLOCKS = 4;
+const size_t OS_XML_CACHEBYTES = 64 * 1024 * 1024;
+void OsXmlReleaseCache();
+void OsXmlCacheHolds(int32_t* a_plBlocks, size_t* a_psizetBytes);
 
 #include "os_cosxml_task.h"

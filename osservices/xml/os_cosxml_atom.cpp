@@ -17,6 +17,20 @@ int64_t NextCapacity(int64_t a_llCapacity, int32_t a_lGrowBy)
 }
 }  // namespace
 
+size_t COsXmlImpl::AtomBytes(int32_t a_lAtoms)
+{
+    return static_cast<size_t>(a_lAtoms) * sizeof(OsXmlAtom);
+}
+
+// Gives up a list's block; every atom ever written lies within its capacity and the spare atom.
+void COsXmlImpl::GiveBackList(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int32_t a_lAllocated)
+{
+    int32_t lWritten = a_lAllocated < *a_plRoom ? a_lAllocated + 1 : *a_plRoom;
+    OsXmlGiveBack(*a_pposxmlatom, AtomBytes(*a_plRoom), AtomBytes(lWritten), OS_HERE);
+    *a_pposxmlatom = nullptr;
+    *a_plRoom = 0;
+}
+
 bool COsXmlImpl::GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int32_t* a_plRoom, int32_t a_lInUse)
 {
     int64_t llCapacity = NextCapacity(*a_plAllocated, pod.m_lGrowBy);
@@ -26,23 +40,27 @@ bool COsXmlImpl::GrowList(OsXmlAtom** a_pposxmlatom, int32_t* a_plAllocated, int
     return true;
 }
 
-// A block of a_llRoom atoms that takes over the first a_lInUse atoms of the
-// list's block, which is released.
+// A block of at least a_llRoom atoms that takes over the first a_lInUse atoms
+// of the list's block, which is given up. During a load the atoms in use are
+// the only ones written since the list was last cleared.
 bool COsXmlImpl::ReplaceBlock(OsXmlAtom** a_pposxmlatom, int32_t* a_plRoom, int64_t a_llRoom, int32_t a_lInUse)
 {
     uint64_t u64Bytes = static_cast<uint64_t>(a_llRoom) * sizeof(OsXmlAtom);
     if (a_llRoom > INT32_MAX || u64Bytes > UINT32_MAX) return false;
-    // The block comes zero-filled, so the room behind the copied atoms is
+    // The block reads as zeros, so the room behind the copied atoms is
     // already empty: clearing it again would write the whole block once more.
-    OsXmlAtom* posxmlatom = static_cast<OsXmlAtom*>(OsXmlAlloc(static_cast<size_t>(u64Bytes), OS_HERE, OS_LOG_MEMORY));
+    size_t sizetBlock = 0;
+    OsXmlAtom* posxmlatom =
+        static_cast<OsXmlAtom*>(OsXmlTakeBlock(static_cast<size_t>(u64Bytes), true, &sizetBlock, OS_HERE));
     if (!posxmlatom) return false;
+    size_t sizetInUse = AtomBytes(a_lInUse);
     if (*a_pposxmlatom)
     {
-        if (a_lInUse > 0) memcpy(posxmlatom, *a_pposxmlatom, static_cast<size_t>(a_lInUse) * sizeof(OsXmlAtom));
-        OsXmlFree(*a_pposxmlatom, OS_HERE, OS_LOG_MEMORY);
+        if (a_lInUse > 0) memcpy(posxmlatom, *a_pposxmlatom, sizetInUse);
+        OsXmlGiveBack(*a_pposxmlatom, AtomBytes(*a_plRoom), sizetInUse, OS_HERE);
     }
     *a_pposxmlatom = posxmlatom;
-    *a_plRoom = static_cast<int32_t>(a_llRoom);
+    *a_plRoom = static_cast<int32_t>(sizetBlock / sizeof(OsXmlAtom));
     return true;
 }
 

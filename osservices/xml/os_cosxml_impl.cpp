@@ -19,7 +19,8 @@ void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eo
 }
 
 COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner)
-    : pod(), m_replacedName(), m_replacedData(), m_bDispatching(false), m_lAtomRoom(0), m_lDeclarationRoom(0)
+    : pod(), m_replacedName(), m_replacedData(), m_bDispatching(false), m_lAtomRoom(0), m_lDeclarationRoom(0),
+      m_sizetTextBlock(0)
 {
     pod.m_lState = OS_XML_STATE_FREE;
     pod.m_lGrowBy = OS_XML_GROWBY;
@@ -30,16 +31,13 @@ COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner)
 COsXmlImpl::~COsXmlImpl()
 {
     // An unload that leaves the atoms' record pointers as they are: the list
-    // is released right below, and clearing it first would only write over a
-    // block as large as the last document's atoms.
+    // is given up right below, and the list that takes its block next clears
+    // the atoms written, these among them.
     DropDocument(false);
     ReleaseDispatch();
-    OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
-    pod.m_szText = nullptr;
-    OsXmlFree(pod.m_posxmlatom, OS_HERE, OS_LOG_MEMORY);
-    pod.m_posxmlatom = nullptr;
-    OsXmlFree(pod.m_posxmlatomDeclaration, OS_HERE, OS_LOG_MEMORY);
-    pod.m_posxmlatomDeclaration = nullptr;
+    GiveBackText();
+    GiveBackList(&pod.m_posxmlatom, &m_lAtomRoom, pod.m_lAllocatedAtoms);
+    GiveBackList(&pod.m_posxmlatomDeclaration, &m_lDeclarationRoom, pod.m_lAllocatedDeclarations);
     // The file object the dispatcher looked callbacks up with; it never loaded
     // a library of its own, so deleting it frees none.
     OsMemDelete(OS_HERE, pod.m_posfileCallbacks);
@@ -83,6 +81,15 @@ void COsXmlImpl::DropDocument(bool a_bClearRecords)
     pod.m_lDeclarationsInUse = 0;
     ClearStack();
     pod.m_lState = OS_XML_STATE_FREE;
+}
+
+// The copy's block: the next object may read what is left of this document
+// in it, but it only ever reads what it copied there itself.
+void COsXmlImpl::GiveBackText()
+{
+    OsXmlGiveBack(pod.m_szText, m_sizetTextBlock, m_sizetTextBlock, OS_HERE);
+    pod.m_szText = nullptr;
+    m_sizetTextBlock = 0;
 }
 
 void COsXmlImpl::SetSkip()

@@ -20,6 +20,20 @@ void* OsXmlAlloc(size_t a_sizetBytes, const char* a_szModule, int a_iLine, uint3
 // Releases a block of OsXmlAlloc; null is ignored.
 void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag);
 
+// A block of at least a_sizetBytes for a document copy or an atom list: a
+// block another object gave back when one of about that size is kept (see
+// os_cosxml_cache.cpp), else a new one of the memory manager. *a_psizetBlock
+// receives the bytes the caller may use (0 on failure). With a_bZeroed the
+// block reads as zeros, as a new block does; without, a kept block still
+// holds what its last object wrote. Null without a manager or memory. The
+// manager's traces name a_szModule and a_iLine, as for OsXmlAlloc.
+void* OsXmlTakeBlock(size_t a_sizetBytes, bool a_bZeroed, size_t* a_psizetBlock, const char* a_szModule, int a_iLine);
+
+// Gives up a block of OsXmlTakeBlock (null is ignored): a_sizetBytes as
+// OsXmlTakeBlock gave it, a_sizetWritten the bytes from its front that may
+// not be zero. The cache keeps it for the next object, or it is released.
+void OsXmlGiveBack(void* a_pv, size_t a_sizetBytes, size_t a_sizetWritten, const char* a_szModule, int a_iLine);
+
 // Copies a_lLength bytes of a document to a_szCopy and terminates them there
 // (a document inside the copy must not start before it); returns at least the
 // number of atoms (elements and properties) a load of them can make.

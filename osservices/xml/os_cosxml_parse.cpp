@@ -481,13 +481,16 @@ bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLengt
 
     int64_t llCapacity = static_cast<int64_t>(a_lDocumentLength) + pod.m_lGrowBy;
     char* szText = nullptr;
+    size_t sizetBlock = 0;
     if (llCapacity < INT32_MAX)
     {
-        szText = static_cast<char*>(OsXmlAlloc(static_cast<size_t>(llCapacity) + 1, OS_HERE, OS_LOG_MEMORY));
+        // The copy is written before it is read: a kept block need not be cleared.
+        szText = static_cast<char*>(OsXmlTakeBlock(static_cast<size_t>(llCapacity) + 1, false, &sizetBlock, OS_HERE));
     }
     if (szText) *a_pllAtomBound = OsXmlCopyDocument(szText, a_szDocument, a_lDocumentLength);
-    OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
+    GiveBackText();
     pod.m_szText = szText;
+    m_sizetTextBlock = sizetBlock;
     pod.m_lAllocatedText = szText ? static_cast<int32_t>(llCapacity) : 0;
     return szText != nullptr;
 }
@@ -495,8 +498,7 @@ bool COsXmlImpl::CopyDocument(const char* a_szDocument, int32_t a_lDocumentLengt
 // A rejected document leaves nothing loaded: no copy, empty lists, empty stack.
 void COsXmlImpl::Abort()
 {
-    OsXmlFree(pod.m_szText, OS_HERE, OS_LOG_MEMORY);
-    pod.m_szText = nullptr;
+    GiveBackText();
     pod.m_lAllocatedText = 0;
     ClearAtoms();
     ClearStack();
