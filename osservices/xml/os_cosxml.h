@@ -338,14 +338,15 @@ public:
 // Document objects give their large blocks (copies and atom lists of
 // OS_XML_CACHEMINBYTES and more) back to a small process-wide cache, so that
 // the next object works in pages already touched; the blocks stay in the
-// memory manager's table meanwhile. OsXmlReleaseCache releases them: the stop
-// calls it before the memory manager goes, and a program that destroys a
-// memory manager of its own calls it first. OsXmlCacheHolds tells what the
-// cache holds now.
-const size_t OS_XML_CACHEMINBYTES = 64 * 1024;
-const int32_t OS_XML_CACHEBLOCKS = 4;
-const size_t OS_XML_CACHEBYTES = 64 * 1024 * 1024;
+// memory manager's table meanwhile.
+const size_t OS_XML_CACHEMINBYTES = 64 * 1024;   ///< smallest block the cache keeps
+const int32_t OS_XML_CACHEBLOCKS = 4;             ///< blocks the cache keeps at most
+const size_t OS_XML_CACHEBYTES = 64 * 1024 * 1024;   ///< bytes the cache keeps at most
+/// Releases every block the cache keeps through the memory manager. The stop
+/// calls it before the memory manager goes; a program that destroys a memory
+/// manager of its own calls it first.
 void OsXmlReleaseCache();
+/// What the cache holds now: its blocks and their bytes.
 void OsXmlCacheHolds(int32_t* a_plBlocks, size_t* a_psizetBytes);
 
 #include "os_cosxml_task.h"
