@@ -1,5 +1,6 @@
 // Counting memory sources behind this program's import table.
 #include "allocfail_sources.h"
+#include "os_testimports.h"
 
 #include <atomic>
 #include <cerrno>
@@ -194,39 +195,12 @@ void CountedFree(void* a_pv)
     s_pfnFree(a_pv);
 }
 
-// Points every import entry of this program named a_szName at a_pvCounted and
+// Points every import entry of this program named a_szName at a_pfnCounted and
 // keeps the function it held.
 template <typename TFunction>
 void Redirect(const char* a_szName, TFunction a_pfnCounted, TFunction* a_ppfnOriginal)
 {
-    BYTE* pbBase = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const IMAGE_DOS_HEADER* pdos = reinterpret_cast<const IMAGE_DOS_HEADER*>(pbBase);
-    const IMAGE_NT_HEADERS* pnt = reinterpret_cast<const IMAGE_NT_HEADERS*>(pbBase + pdos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = pnt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const IMAGE_IMPORT_DESCRIPTOR* pimport = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pbBase + dir.VirtualAddress);
-    for (; dir.VirtualAddress && pimport->Name; ++pimport)
-    {
-        DWORD dwNames = pimport->OriginalFirstThunk ? pimport->OriginalFirstThunk : pimport->FirstThunk;
-        const IMAGE_THUNK_DATA* pnames = reinterpret_cast<const IMAGE_THUNK_DATA*>(pbBase + dwNames);
-        IMAGE_THUNK_DATA* pslot = reinterpret_cast<IMAGE_THUNK_DATA*>(pbBase + pimport->FirstThunk);
-        for (; pnames->u1.AddressOfData; ++pnames, ++pslot)
-        {
-            if (IMAGE_SNAP_BY_ORDINAL(pnames->u1.Ordinal)) continue;
-            const IMAGE_IMPORT_BY_NAME* pname =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(pbBase + pnames->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<const char*>(pname->Name), a_szName) != 0) continue;
-            DWORD dwProtect = 0;
-            VirtualProtect(&pslot->u1.Function, sizeof(pslot->u1.Function), PAGE_READWRITE, &dwProtect);
-            if (!*a_ppfnOriginal) *a_ppfnOriginal = reinterpret_cast<TFunction>(pslot->u1.Function);
-            pslot->u1.Function = reinterpret_cast<ULONG_PTR>(a_pfnCounted);
-            VirtualProtect(&pslot->u1.Function, sizeof(pslot->u1.Function), dwProtect, &dwProtect);
-        }
-    }
-    if (!*a_ppfnOriginal)
-    {
-        fprintf(stderr, "allocfail: this program imports no %s\n", a_szName);
-        abort();
-    }
+    ostest::RedirectImport(a_szName, a_pfnCounted, a_ppfnOriginal);
 }
 }  // namespace
 

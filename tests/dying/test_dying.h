@@ -17,13 +17,13 @@ const DWORD s_dwLongMs = 60000;
 // A name of this test process: runs of both targets share one kernel name space.
 std::string Unique(const std::string& a_strTag);
 
-// dying_child started with these arguments and a manual-reset event
-// Global\<held> that it sets once it holds what it is to die holding. Killed
-// at the end if it still runs.
+// dying_child (or another helper program built beside the test) started with
+// these arguments and a manual-reset event Global\<held> that it sets once it
+// holds what it is to die holding. Killed at the end if it still runs.
 class DyingChild
 {
 public:
-    explicit DyingChild(const std::string& a_strArguments);
+    explicit DyingChild(const std::string& a_strArguments, const char* a_szProgram = "dying_child.exe");
     ~DyingChild();
     DyingChild(const DyingChild&) = delete;
     DyingChild& operator=(const DyingChild&) = delete;
@@ -41,6 +41,7 @@ public:
     DWORD ExitCode() const;
 
 private:
+    std::string m_strProgram;
     std::string m_strArguments;
     std::string m_strHeld;
     HANDLE m_hheld;
