@@ -20,7 +20,7 @@
 #include "os_coscfg_services.h"
 #include "os_cosmem.h"
 #include "os_cossync.h"
-#include "os_testimports.h"
+#include "os_testfilecalls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +34,7 @@ bool s_bAfter = false;
 const char* s_szHeld = "";
 bool s_bArmed = false;
 int s_iCalls = 0;
+bool s_bStopping = false;
 
 void StopHere()
 {
@@ -44,70 +45,19 @@ void StopHere()
     Sleep(INFINITE);
 }
 
-// Called around each watched call: true when this call is the one to stop at.
-bool IsTheStop(const char* a_szCall)
+// Stops before the chosen call, or once it has returned; never fails one.
+bool Observe(const char* a_szCall, bool a_bAfter)
 {
-    return s_bArmed && strcmp(a_szCall, s_szCall) == 0 && ++s_iCalls == s_iStopAt;
-}
-
-template <typename TResult, typename TCall>
-TResult Watched(const char* a_szCall, TCall a_call)
-{
-    bool bStop = IsTheStop(a_szCall);
-    if (bStop && !s_bAfter) StopHere();
-    TResult result = a_call();
-    if (bStop) StopHere();
-    return result;
-}
-
-decltype(&CreateFileW) s_pfnCreateFileW = nullptr;
-decltype(&SetEndOfFile) s_pfnSetEndOfFile = nullptr;
-decltype(&CreateFileMappingW) s_pfnCreateFileMappingW = nullptr;
-decltype(&MapViewOfFile) s_pfnMapViewOfFile = nullptr;
-decltype(&SetFileInformationByHandle) s_pfnSetFileInformationByHandle = nullptr;
-
-HANDLE WINAPI WatchedCreateFileW(LPCWSTR a_wszName, DWORD a_dwAccess, DWORD a_dwShare, LPSECURITY_ATTRIBUTES a_psa,
-                                 DWORD a_dwCreation, DWORD a_dwFlags, HANDLE a_htemplate)
-{
-    return Watched<HANDLE>("CreateFileW", [&] {
-        return s_pfnCreateFileW(a_wszName, a_dwAccess, a_dwShare, a_psa, a_dwCreation, a_dwFlags, a_htemplate);
-    });
-}
-
-BOOL WINAPI WatchedSetEndOfFile(HANDLE a_hfile)
-{
-    return Watched<BOOL>("SetEndOfFile", [&] { return s_pfnSetEndOfFile(a_hfile); });
-}
-
-HANDLE WINAPI WatchedCreateFileMappingW(HANDLE a_hfile, LPSECURITY_ATTRIBUTES a_psa, DWORD a_dwProtect,
-                                        DWORD a_dwHigh, DWORD a_dwLow, LPCWSTR a_wszName)
-{
-    return Watched<HANDLE>("CreateFileMappingW", [&] {
-        return s_pfnCreateFileMappingW(a_hfile, a_psa, a_dwProtect, a_dwHigh, a_dwLow, a_wszName);
-    });
-}
-
-LPVOID WINAPI WatchedMapViewOfFile(HANDLE a_hmap, DWORD a_dwAccess, DWORD a_dwHigh, DWORD a_dwLow, SIZE_T a_sizet)
-{
-    return Watched<LPVOID>("MapViewOfFile",
-                           [&] { return s_pfnMapViewOfFile(a_hmap, a_dwAccess, a_dwHigh, a_dwLow, a_sizet); });
-}
-
-BOOL WINAPI WatchedSetFileInformationByHandle(HANDLE a_hfile, FILE_INFO_BY_HANDLE_CLASS a_class, LPVOID a_pv,
-                                              DWORD a_dwBytes)
-{
-    return Watched<BOOL>("SetFileInformationByHandle",
-                         [&] { return s_pfnSetFileInformationByHandle(a_hfile, a_class, a_pv, a_dwBytes); });
-}
-
-void WatchCalls()
-{
-    ostest::RedirectImport("CreateFileW", &WatchedCreateFileW, &s_pfnCreateFileW);
-    ostest::RedirectImport("SetEndOfFile", &WatchedSetEndOfFile, &s_pfnSetEndOfFile);
-    ostest::RedirectImport("CreateFileMappingW", &WatchedCreateFileMappingW, &s_pfnCreateFileMappingW);
-    ostest::RedirectImport("MapViewOfFile", &WatchedMapViewOfFile, &s_pfnMapViewOfFile);
-    ostest::RedirectImport("SetFileInformationByHandle", &WatchedSetFileInformationByHandle,
-                           &s_pfnSetFileInformationByHandle);
+    if (!a_bAfter && s_bArmed && strcmp(a_szCall, s_szCall) == 0 && ++s_iCalls == s_iStopAt)
+    {
+        s_bStopping = true;
+        if (!s_bAfter) StopHere();
+    }
+    else if (a_bAfter && s_bStopping)
+    {
+        StopHere();
+    }
+    return false;
 }
 
 int CreateGroupMember(const char* a_szGroup)
@@ -139,7 +89,7 @@ int main(int argc, char* argv[])
     s_iStopAt = atoi(argv[4]);
     s_bAfter = strcmp(argv[5], "after") == 0;
     s_szHeld = argv[6];
-    WatchCalls();
+    ostest::WatchFileCalls(&Observe);
     if (strcmp(argv[1], "group") == 0) return CreateGroupMember(argv[2]);
     if (strcmp(argv[1], "link") == 0) return CreateBlock(argv[2], true);
     if (strcmp(argv[1], "block") == 0) return CreateBlock(argv[2], false);

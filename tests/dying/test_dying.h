@@ -48,6 +48,18 @@ private:
     PROCESS_INFORMATION m_pi;
 };
 
+// The services started for one test with the shared folders redirected into a
+// fresh folder; the children inherit the redirection and find the same files.
+class ServicesInTempFolder : public testing::Test
+{
+protected:
+    ostest::TempFolder m_temp;
+    ostest::StartEnvironment m_environment{m_temp.Path()};
+
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // The other process that goes on: dying_child started with these arguments
 // and waited for (at most s_dwLongMs); its exit code, 0xFFFFFFFF when it did
 // not end.

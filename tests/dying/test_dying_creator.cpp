@@ -36,25 +36,9 @@ std::string Arguments(const char* a_szWhat, const std::string& a_strTarget, cons
            " " + a_stop.m_szWhen;
 }
 
-
-class DyingCreator : public testing::Test
+class DyingCreator : public dyingtest::ServicesInTempFolder
 {
 protected:
-    ostest::TempFolder m_temp;
-    ostest::StartEnvironment m_environment{m_temp.Path()};
-
-    void SetUp() override
-    {
-        OsServicesSetRegistration("<uniquename>dyingtest</uniquename><entity>application</entity>");
-        OsServicesStart(nullptr);
-        ASSERT_NE(nullptr, g_poscfg);
-    }
-    void TearDown() override
-    {
-        OsServicesStop();
-        OsServicesSetRegistration(nullptr);
-    }
-
     std::string GroupFile(const std::string& a_strGroup) const
     {
         return std::string(g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY)) + "\\" + a_strGroup;

@@ -1,5 +1,8 @@
 #include "test_dying.h"
 
+#include "os_coscfg.h"
+#include "os_coscfg_services.h"
+
 namespace dyingtest
 {
 namespace
@@ -58,6 +61,19 @@ DWORD DyingChild::ExitCode() const
     if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0)
         GetExitCodeProcess(m_pi.hProcess, &dwExitCode);
     return dwExitCode;
+}
+
+void ServicesInTempFolder::SetUp()
+{
+    OsServicesSetRegistration("<uniquename>dyingtest</uniquename><entity>application</entity>");
+    OsServicesStart(nullptr);
+    ASSERT_NE(nullptr, g_poscfg);
+}
+
+void ServicesInTempFolder::TearDown()
+{
+    OsServicesStop();
+    OsServicesSetRegistration(nullptr);
 }
 
 DWORD RunChild(const std::string& a_strArguments)
