@@ -36,6 +36,11 @@ std::string Arguments(const char* a_szWhat, const std::string& a_strTarget, cons
            " " + a_stop.m_szWhen;
 }
 
+DWORD WINAPI EndAtOnce(void*)
+{
+    return 0;
+}
+
 class DyingCreator : public dyingtest::ServicesInTempFolder
 {
 protected:
@@ -116,7 +121,7 @@ TEST_F(DyingCreator, AGroupFileThatOutlivedItsMembersIsJoined)
     // A power cut leaves the file (it is deleted when its last handle
     // closes, which a power cut never does), in whatever state it was.
     const std::string strDead = Unique("dead");
-    HANDLE hthread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    HANDLE hthread = CreateThread(nullptr, 0, &EndAtOnce, nullptr, 0, nullptr);
     ASSERT_NE(nullptr, hthread);
     WaitForSingleObject(hthread, INFINITE);
     DWORD dwEndedThread = GetThreadId(hthread);
