@@ -44,7 +44,7 @@ bool MapBlock(OsMemSharedCall& a_call)
     }
     // No link (or a small file that held none): the block maps the file itself.
     if (!a_call.m_hMap && !OsMemSharedMapDirect(a_call)) return false;
-    return OsMemSharedMapView(a_call);
+    return OsMemSharedMapView(a_call) && OsMemSharedPublish(a_call);
 }
 }  // namespace
 

@@ -29,6 +29,7 @@ struct OsMemSharedCall
     bool m_bLocked;                // this call holds the lock of the file's first byte
     bool m_bSized;                 // this call set the file's length to the rounded block size
     bool m_bLinked;                // the mapping was duplicated from the process named by a link document
+    bool m_bBeside;                // m_hFile is a new file beside the name, put in its place by OsMemSharedPublish
     HANDLE m_hFile;                // INVALID_HANDLE_VALUE without a file
     HANDLE m_hMap;
     uint32_t m_u32FileSize;
@@ -38,6 +39,10 @@ struct OsMemSharedCall
 
     const char* Name() const { return m_szName ? m_szName : ""; }
     bool IsOpen() const { return m_eossharedalloc == OS_SHAREDALLOC_OPEN; }
+    bool CreatesLink() const
+    {
+        return m_eossharedalloc == OS_SHAREDALLOC_CREATESHARED && (m_u8Flags & OS_SHAREDFLAG_PAGEFILE);
+    }
     void Abandon();
 };
 
@@ -52,6 +57,12 @@ bool OsMemLinkCreate(OsMemSharedCall& a_call);
 // (OS_SHAREDFLAG_PAGEFILE dropped, no mapping made, result true).
 bool OsMemLinkOpen(OsMemSharedCall& a_call);
 bool OsMemSharedMapView(OsMemSharedCall& a_call);
+// A link document is written into a new file beside the name
+// (OsMemSharedOpenBeside opens it in place of the name) and put in the
+// name's place once the block is mapped (OsMemSharedPublish; nothing to do
+// for any other block).
+bool OsMemSharedOpenBeside(OsMemSharedCall& a_call);
+bool OsMemSharedPublish(OsMemSharedCall& a_call);
 
 // Page protection of a block's mapping and access of its views.
 DWORD OsMemMapProtection(bool a_bReadOnly, bool a_bCopyOnWrite);

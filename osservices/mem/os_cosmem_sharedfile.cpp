@@ -35,6 +35,14 @@ void OsMemSharedCall::Abandon()
     m_bLocked = false;
     if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
+    // A file this call created goes with the failure (a shared one, and a link
+    // document's new file, went with their handle): a peer would otherwise
+    // find an empty or unsized file that no block was made of.
+    bool bLeftBehind = m_bCreated && (m_eossharedalloc == OS_SHAREDALLOC_CREATE ||
+                                      m_eossharedalloc == OS_SHAREDALLOC_OPENALWAYS);
+    wchar_t wszName[OS_PATH_SIZE];
+    if (bLeftBehind && COsLocale::CopyStringFromUtf8(wszName, OS_PATH_SIZE, m_szName)) DeleteFileW(wszName);
+    m_bCreated = false;
 }
 
 bool OsMemSharedOpenFile(OsMemSharedCall& a_call)
@@ -61,6 +69,9 @@ bool OsMemSharedOpenFile(OsMemSharedCall& a_call)
         OSLOG(OS_LOG_WARNING, "mem>>> Unrecognized a_eossharedalloc...<%d>", static_cast<int>(a_call.m_eossharedalloc));
         return false;
     }
+
+    // A link document is put in place whole, from a file beside its name.
+    if (a_call.CreatesLink()) return OsMemSharedOpenBeside(a_call);
 
     // A name that does not fit the path buffer is refused rather than cut to another file's name.
     wchar_t wszName[OS_PATH_SIZE];

@@ -17,13 +17,13 @@ const DWORD s_dwLongMs = 60000;
 // A name of this test process: runs of both targets share one kernel name space.
 std::string Unique(const std::string& a_strTag);
 
-// dying_child started with these arguments and a manual-reset event
-// Global\<held> that it sets once it holds what it is to die holding. Killed
-// at the end if it still runs.
+// dying_child (or another helper program built beside the test) started with
+// these arguments and a manual-reset event Global\<held> that it sets once it
+// holds what it is to die holding. Killed at the end if it still runs.
 class DyingChild
 {
 public:
-    explicit DyingChild(const std::string& a_strArguments);
+    explicit DyingChild(const std::string& a_strArguments, const char* a_szProgram = "dying_child.exe");
     ~DyingChild();
     DyingChild(const DyingChild&) = delete;
     DyingChild& operator=(const DyingChild&) = delete;
@@ -41,10 +41,23 @@ public:
     DWORD ExitCode() const;
 
 private:
+    std::string m_strProgram;
     std::string m_strArguments;
     std::string m_strHeld;
     HANDLE m_hheld;
     PROCESS_INFORMATION m_pi;
+};
+
+// The services started for one test with the shared folders redirected into a
+// fresh folder; the children inherit the redirection and find the same files.
+class ServicesInTempFolder : public testing::Test
+{
+protected:
+    ostest::TempFolder m_temp;
+    ostest::StartEnvironment m_environment{m_temp.Path()};
+
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // The other process that goes on: dying_child started with these arguments

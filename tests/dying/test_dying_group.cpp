@@ -15,25 +15,8 @@ using dyingtest::Unique;
 
 namespace
 {
-// Services started with the shared folders redirected into a fresh folder;
-// the children inherit the redirection and find the same group files.
-class DyingGroup : public testing::Test
+class DyingGroup : public dyingtest::ServicesInTempFolder
 {
-protected:
-    ostest::TempFolder m_temp;
-    ostest::StartEnvironment m_environment{m_temp.Path()};
-
-    void SetUp() override
-    {
-        OsServicesSetRegistration("<uniquename>dyingtest</uniquename><entity>application</entity>");
-        OsServicesStart(nullptr);
-        ASSERT_NE(nullptr, g_poscfg);
-    }
-    void TearDown() override
-    {
-        OsServicesStop();
-        OsServicesSetRegistration(nullptr);
-    }
 };
 }  // namespace
 

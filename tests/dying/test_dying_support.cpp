@@ -1,12 +1,15 @@
 #include "test_dying.h"
 
+#include "os_coscfg.h"
+#include "os_coscfg_services.h"
+
 namespace dyingtest
 {
 namespace
 {
-bool Launch(const std::string& a_strArguments, PROCESS_INFORMATION* a_ppi)
+bool Launch(const std::string& a_strArguments, PROCESS_INFORMATION* a_ppi, const char* a_szProgram = "dying_child.exe")
 {
-    std::string strCommand = "\"" + ostest::SiblingProgram("dying_child.exe") + "\" " + a_strArguments;
+    std::string strCommand = "\"" + ostest::SiblingProgram(a_szProgram) + "\" " + a_strArguments;
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     *a_ppi = PROCESS_INFORMATION();
@@ -21,8 +24,11 @@ std::string Unique(const std::string& a_strTag)
     return "ostest.dying." + std::to_string(GetCurrentProcessId()) + "." + a_strTag;
 }
 
-DyingChild::DyingChild(const std::string& a_strArguments)
-    : m_strArguments(a_strArguments), m_strHeld(Unique("held." + std::to_string(++s_iChildren))), m_pi()
+DyingChild::DyingChild(const std::string& a_strArguments, const char* a_szProgram)
+    : m_strProgram(a_szProgram),
+      m_strArguments(a_strArguments),
+      m_strHeld(Unique("held." + std::to_string(++s_iChildren))),
+      m_pi()
 {
     m_hheld = CreateEventA(nullptr, TRUE, FALSE, ("Global\\" + m_strHeld).c_str());
 }
@@ -37,7 +43,7 @@ DyingChild::~DyingChild()
 
 bool DyingChild::StartAndWaitUntilHeld()
 {
-    if (!m_hheld || !Launch(m_strArguments + " " + m_strHeld, &m_pi)) return false;
+    if (!m_hheld || !Launch(m_strArguments + " " + m_strHeld, &m_pi, m_strProgram.c_str())) return false;
     HANDLE ahwait[2] = {m_hheld, m_pi.hProcess};
     return WaitForMultipleObjects(2, ahwait, FALSE, s_dwLongMs) == WAIT_OBJECT_0;
 }
@@ -55,6 +61,19 @@ DWORD DyingChild::ExitCode() const
     if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0)
         GetExitCodeProcess(m_pi.hProcess, &dwExitCode);
     return dwExitCode;
+}
+
+void ServicesInTempFolder::SetUp()
+{
+    OsServicesSetRegistration("<uniquename>dyingtest</uniquename><entity>application</entity>");
+    OsServicesStart(nullptr);
+    ASSERT_NE(nullptr, g_poscfg);
+}
+
+void ServicesInTempFolder::TearDown()
+{
+    OsServicesStop();
+    OsServicesSetRegistration(nullptr);
 }
 
 DWORD RunChild(const std::string& a_strArguments)

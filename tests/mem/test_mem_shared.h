@@ -3,6 +3,7 @@
 #pragma once
 
 #include "test_mem.h"
+#include "os_testlisting.h"
 #include "os_testsupport.h"
 
 #include <string>
@@ -11,15 +12,7 @@ namespace memtest
 {
 inline std::string ReadWholeFile(const std::string& a_strPath)
 {
-    HANDLE hfile = CreateFileA(a_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hfile == INVALID_HANDLE_VALUE) return std::string();
-    std::string str(GetFileSize(hfile, nullptr), '\0');
-    DWORD dwRead = 0;
-    if (!str.empty()) ReadFile(hfile, &str[0], static_cast<DWORD>(str.size()), &dwRead, nullptr);
-    CloseHandle(hfile);
-    str.resize(dwRead);
-    return str;
+    return ostest::ReadOpenFile(a_strPath);
 }
 
 inline void WriteWholeFile(const std::string& a_strPath, const std::string& a_strData)
