@@ -1,6 +1,5 @@
 // The file object's library: loading one by name or attaching to one the
 // process already has, releasing it; whether a library file exists.
-#include "os_coscfg_services.h"
 #include "os_cosfile.h"
 #include "os_cosfile_impl.h"
 #include "os_cosfile_library.h"

@@ -1,6 +1,5 @@
 // COsMemImpl::OsMemFree and OsMemFreeHandle: releasing tracked blocks and
 // handles that came from elsewhere.
-#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 #include <cstdlib>
@@ -35,8 +34,8 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     OsMemItem* posmemitem = &pod.m_aosmemitem[lSlot];
     posmemitem->m_pvMem = a_pvMem;   // as every lookup of the table records it
 
-    int32_t lLogLevel = OsMemLogLevel();
-    bool bHeapCheck = (lLogLevel & OS_LOGMODE_HEAPCHECK) != 0;
+    int32_t lLogLevel = OsLogLevel();
+    bool bHeapCheck = (lLogLevel & OS_LOGLEVEL_HEAPCHECK) != 0;
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate before free failed...", a_szModule, a_iLine, false);
 
     ++pod.m_lFreeCount;

@@ -1,6 +1,6 @@
 // COsResourceImpl: choosing the module, loading one resource and releasing it.
 #include "os_cosresource_impl.h"
-#include "os_coscfg_services.h"
+#include "os_coscfg_platform.h"
 #include "os_coslocale.h"
 
 #include <cstring>

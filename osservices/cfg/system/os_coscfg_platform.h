@@ -64,6 +64,9 @@ const char* GetPlatformText(int32_t a_lFact, int32_t a_lProcessor);
 int32_t GetProcessorCount();
 bool IsDebuggerAttached();
 
+// The module of the process's program (its resources, its path), asked once.
+HMODULE GetApplicationModule();
+
 // True on Windows XP or any later NT system, including versions newer than
 // the class table knows (which report class 1). Callers that must not run on
 // Windows 2000 or older ask this instead of comparing class numbers.
