@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 // Kernel objects whose creation returns null on failure: events, mutexes,
 // file mappings, processes, threads.
 struct OsKernelHandleTraits
@@ -99,7 +101,7 @@ public:
     OsHandleOwnedOrBorrowed() : m_handleBorrowed(TTraits::Invalid()) {}
 
     OsHandleOwnedOrBorrowed(OsHandleOwnedOrBorrowed&& a_other)
-        : m_handleOwned(static_cast<OsHandle<TTraits>&&>(a_other.m_handleOwned)),
+        : m_handleOwned(std::move(a_other.m_handleOwned)),
           m_handleBorrowed(a_other.m_handleBorrowed)
     {
         a_other.m_handleBorrowed = TTraits::Invalid();
@@ -107,7 +109,7 @@ public:
     OsHandleOwnedOrBorrowed& operator=(OsHandleOwnedOrBorrowed&& a_other)
     {
         if (this == &a_other) return *this;
-        m_handleOwned = static_cast<OsHandle<TTraits>&&>(a_other.m_handleOwned);
+        m_handleOwned = std::move(a_other.m_handleOwned);
         m_handleBorrowed = a_other.m_handleBorrowed;
         a_other.m_handleBorrowed = TTraits::Invalid();
         return *this;
