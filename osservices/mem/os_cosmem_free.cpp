@@ -158,7 +158,7 @@ void COsMemImpl::ReleaseMapped(const OsMemItem& a_osmemitem, void* a_pvMem)
         OSLOG(OS_LOG_WARNING, "mem>>> UnmapViewOfFile failed...");
     }
     if (a_osmemitem.m_hMap) CloseHandle(a_osmemitem.m_hMap);
-    if (a_osmemitem.m_hFile && a_osmemitem.m_hFile != INVALID_HANDLE_VALUE) CloseHandle(a_osmemitem.m_hFile);
+    if (a_osmemitem.m_hFile != INVALID_HANDLE_VALUE) CloseHandle(a_osmemitem.m_hFile);
 }
 
 void COsMemImpl::OsMemFreeHandle(HANDLE a_handle, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,
