@@ -20,11 +20,13 @@ $(addprefix build-,$(PRESETS)): build-%:
 	cmake --preset $* -DOSSERVICES_BUILD_TESTS=ON -DOSSERVICES_BUILD_BENCH=ON
 	cmake --build --preset $* -j $(JOBS)
 
-# Builds both targets and runs the tests of every target whose programs can
-# run on this machine, then builds and runs the checked variant of each such
-# target (undefined-behaviour traps, Wine's heap checks); fails when any suite
-# that ran fails.
+# Builds both targets, checks that no library file reaches upward in the
+# module order (scripts/check-layers), and runs the tests of every target whose
+# programs can run on this machine, then builds and runs the checked variant of
+# each such target (undefined-behaviour traps, Wine's heap checks); fails when
+# the layer check or any suite that ran fails.
 test: build
+	@scripts/check-layers
 	@JOBS=$(JOBS) scripts/run-tests $(PRESETS) --build $(addsuffix -checked,$(PRESETS))
 
 # Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe,

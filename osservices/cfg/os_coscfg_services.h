@@ -4,6 +4,7 @@
 #pragma once
 
 #include "os_coscfg.h"
+#include "os_coscfg_platform.h"
 #include "os_cosmem.h"
 
 const int OS_SERVICES_NAMESIZE = 64;          ///< own and callers' unique names
@@ -35,16 +36,13 @@ bool OsServicesIsStarted();
 
 /// Recomposes the service-arguments document (model and level text may be null).
 void BuildChildArguments(const char* a_szLogPath, const char* a_szLogModel, const char* a_szLevel);
-/// Puts the document into ORB_OSSERVICESARGUMENTS for what the process loads or starts.
-void ExportServiceArguments();
+/// ExportServiceArguments (os_cosbase.h) puts the document into
+/// ORB_OSSERVICESARGUMENTS for what the process loads or starts.
 
 /// Sets up inherited logging for an interface a host program opens: a
 /// document with "<interfaceopen>" (and optionally `<callername>`, `<logging>`,
 /// `<logginglevel>`, `<inherit>`) starts a log run below the product's folders.
 void OsServicesOpenInterface(const char* a_szDocument);
-
-/// The module handle of the executable, used by every module file-name query of the library.
-HMODULE GetApplicationModule();
 
 /// The product base folder (OS_PATH_SIZE), the family name and, when asked,
 /// the name of the folder above the module's folder, from a short-lived

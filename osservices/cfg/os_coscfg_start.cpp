@@ -34,10 +34,6 @@ char s_szArguments[OS_SERVICES_ARGUMENTSSIZE];
 char s_szChildLogPath[OS_PATH_SIZE];
 char s_szChildLogModel[OS_PATH_SIZE];
 
-// Until the first query the application module is this sentinel.
-const char s_szApplicationSentinel[] = "OSCFG_APPLICATION_PATH";
-HMODULE s_hmoduleApplication = reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel));
-
 const char* Registration()
 {
     return s_szRegistration ? s_szRegistration : "";
@@ -290,15 +286,6 @@ bool OsServicesIsStarted()
 const char* OsServicesGetArguments()
 {
     return s_szArguments;
-}
-
-HMODULE GetApplicationModule()
-{
-    if (s_hmoduleApplication == reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel)))
-    {
-        s_hmoduleApplication = GetModuleHandleA(nullptr);
-    }
-    return s_hmoduleApplication;
 }
 
 void OsServicesStart(const char* a_szArguments)

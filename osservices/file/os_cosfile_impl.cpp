@@ -35,10 +35,7 @@ DWORD Share(int32_t a_eosfileshare)
 
 COsFileImpl::COsFileImpl()
     : m_u32PrintfBufferSize(OS_FILE_PRINTFBUFFERSIZE),
-      m_pszPrintfBuffer(nullptr),
-      m_hFile(INVALID_HANDLE_VALUE),
-      m_hLibrary(nullptr),
-      m_bLibraryLoaded(false)
+      m_pszPrintfBuffer(nullptr)
 {
     m_szFilename[0] = 0;
     memset(m_aoslock, 0, sizeof(m_aoslock));
@@ -47,7 +44,6 @@ COsFileImpl::COsFileImpl()
 COsFileImpl::~COsFileImpl()
 {
     Close();
-    if (m_hLibrary && m_bLibraryLoaded) FreeLibrary(m_hLibrary);
 }
 
 bool COsFileImpl::NeedOpenFile() const
@@ -99,9 +95,9 @@ EOSSTS COsFileImpl::Open(const char* a_szFilename, int32_t a_eosfileopen, int32_
     {
         DWORD dwFlags = FILE_ATTRIBUTE_NORMAL;
         if (a_eosfileopen == OS_FILEOPEN_CREATETEMPORARY) dwFlags |= FILE_FLAG_DELETE_ON_CLOSE;
-        m_hFile = CreateFileW(wszName, Access(a_eosfileaccess), Share(a_eosfileshare), nullptr,
-                              Disposition(a_eosfileopen), dwFlags, nullptr);
-        if (m_hFile == INVALID_HANDLE_VALUE) sts = OsStatusFromSystemError(GetLastError());
+        m_hFile.Reset(CreateFileW(wszName, Access(a_eosfileaccess), Share(a_eosfileshare), nullptr,
+                                  Disposition(a_eosfileopen), dwFlags, nullptr));
+        if (!m_hFile.IsValid()) sts = OsStatusFromSystemError(GetLastError());
     }
     if (sts != OS_STS_SUCCESS) SetLastError(0);
     SStrNcpy(m_szFilename, sizeof(m_szFilename), a_szFilename, sizeof(m_szFilename) - 1);
@@ -113,8 +109,7 @@ EOSSTS COsFileImpl::Close()
     // The system drops a handle's locks when it is closed; the table goes with
     // them, so that a later open never answers for a range it no longer holds.
     ReleaseLocks();
-    if (IsOpen()) CloseHandle(m_hFile);
-    m_hFile = INVALID_HANDLE_VALUE;
+    m_hFile.Reset();
     ReleasePrintfBuffer();
     return OS_STS_SUCCESS;
 }
@@ -128,7 +123,7 @@ EOSSTS COsFileImpl::Read(void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32R
         return OS_STS_BADARGUMENT;
     }
     DWORD dwRead = 0;
-    BOOL bOk = ReadFile(m_hFile, a_pBuffer, a_u32Bytes, &dwRead, nullptr);
+    BOOL bOk = ReadFile(m_hFile.Get(), a_pBuffer, a_u32Bytes, &dwRead, nullptr);
     if (a_pu32Read) *a_pu32Read = dwRead;
     return bOk ? OS_STS_SUCCESS : OS_STS_FAILURE;
 }
@@ -142,7 +137,7 @@ EOSSTS COsFileImpl::Write(const void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* 
         return OS_STS_BADARGUMENT;
     }
     DWORD dwWritten = 0;
-    BOOL bOk = WriteFile(m_hFile, a_pBuffer, a_u32Bytes, &dwWritten, nullptr);
+    BOOL bOk = WriteFile(m_hFile.Get(), a_pBuffer, a_u32Bytes, &dwWritten, nullptr);
     if (a_pu32Written) *a_pu32Written = dwWritten;
     return bOk ? OS_STS_SUCCESS : OS_STS_FAILURE;
 }
@@ -155,7 +150,7 @@ EOSSTS COsFileImpl::GetSize(uint32_t* a_psizetBytes)
         OSLOG(OS_LOG_ERROR, "a_psizetBytes is NULL...");
         return OS_STS_BADARGUMENT;
     }
-    *a_psizetBytes = GetFileSize(m_hFile, nullptr);
+    *a_psizetBytes = GetFileSize(m_hFile.Get(), nullptr);
     return OS_STS_SUCCESS;
 }
 
@@ -183,7 +178,7 @@ EOSSTS COsFileImpl::GetPosition(uint32_t* a_psizetBytes)
         OSLOG(OS_LOG_ERROR, "a_psizetBytes is NULL...");
         return OS_STS_BADARGUMENT;
     }
-    *a_psizetBytes = SetFilePointer(m_hFile, 0, nullptr, FILE_CURRENT);
+    *a_psizetBytes = SetFilePointer(m_hFile.Get(), 0, nullptr, FILE_CURRENT);
     return OS_STS_SUCCESS;
 }
 
@@ -196,21 +191,21 @@ EOSSTS COsFileImpl::SetPosition(int32_t a_eosfilepointer, int32_t a_lDistance)
         OSLOG(OS_LOG_ERROR, "a_eosfilepointer is bad...");
         return OS_STS_BADARGUMENT;
     }
-    SetFilePointer(m_hFile, a_lDistance, nullptr, s_adwMethod[a_eosfilepointer - 1]);
+    SetFilePointer(m_hFile.Get(), a_lDistance, nullptr, s_adwMethod[a_eosfilepointer - 1]);
     return OS_STS_SUCCESS;
 }
 
 EOSSTS COsFileImpl::SetEnd()
 {
     if (NeedOpenFile()) return OS_STS_BADARGUMENT;
-    SetEndOfFile(m_hFile);
+    SetEndOfFile(m_hFile.Get());
     return OS_STS_SUCCESS;
 }
 
 EOSSTS COsFileImpl::Flush()
 {
     if (NeedOpenFile()) return OS_STS_BADARGUMENT;
-    FlushFileBuffers(m_hFile);
+    FlushFileBuffers(m_hFile.Get());
     return OS_STS_SUCCESS;
 }
 
@@ -219,7 +214,7 @@ EOSSTS COsFileImpl::GetTimes(OsTimeRecord* a_ptimerecordAccess, OsTimeRecord* a_
 {
     FILETIME ftAccess;
     FILETIME ftWrite;
-    if (!GetFileTime(m_hFile, nullptr, &ftAccess, &ftWrite)) return OS_STS_FAILURE;
+    if (!GetFileTime(m_hFile.Get(), nullptr, &ftAccess, &ftWrite)) return OS_STS_FAILURE;
     if (a_ptimerecordAccess) OsTimeFromFileTime(ftAccess, a_ptimerecordAccess);
     if (a_ptimerecordWrite) OsTimeFromFileTime(ftWrite, a_ptimerecordWrite);
     return OS_STS_SUCCESS;
@@ -231,7 +226,7 @@ EOSSTS COsFileImpl::SetTimes(const OsTimeRecord* a_ptimerecordAccess, const OsTi
     FILETIME ftWrite;
     bool bAccess = a_ptimerecordAccess && OsTimeToFileTime(*a_ptimerecordAccess, &ftAccess);
     bool bWrite = a_ptimerecordWrite && OsTimeToFileTime(*a_ptimerecordWrite, &ftWrite);
-    if (!SetFileTime(m_hFile, nullptr, bAccess ? &ftAccess : nullptr, bWrite ? &ftWrite : nullptr))
+    if (!SetFileTime(m_hFile.Get(), nullptr, bAccess ? &ftAccess : nullptr, bWrite ? &ftWrite : nullptr))
         return OS_STS_FAILURE;
     return OS_STS_SUCCESS;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "os_cosfile_object.h"
+#include "os_coshandle.h"
 
 struct OsFileLockSlot
 {
@@ -18,7 +19,7 @@ public:
     COsFileImpl& operator=(const COsFileImpl&) = delete;
 
     EOSSTS Open(const char* a_szFilename, int32_t a_eosfileopen, int32_t a_eosfileaccess, int32_t a_eosfileshare);
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return m_hFile.IsValid(); }
     EOSSTS Close();
     EOSSTS Read(void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Read);
     EOSSTS Write(const void* a_pBuffer, uint32_t a_u32Bytes, uint32_t* a_pu32Written);
@@ -37,7 +38,7 @@ public:
     int32_t VPrintf(const char* a_szFormat, va_list a_valist);
     EOSSTS OpenLibrary(const char* a_szLibrary, int32_t a_eosfileopen, const char* a_szAlternate);
     void CloseLibrary();
-    bool IsLibraryOpen() const { return m_hLibrary != nullptr; }
+    bool IsLibraryOpen() const { return m_hLibrary.IsValid(); }
     void* GetProcedure(const char* a_szProcedure, HMODULE a_hModule, int32_t a_eosfileprocedure);
     EOSSTS PrintRaw(const char* a_szPrinter, const void* a_pData, uint32_t a_u32Bytes);
     EOSSTS PlaySoundFile(const char* a_szSoundName);
@@ -46,9 +47,9 @@ public:
     OsFileLockSlot m_aoslock[OS_FILE_LOCKSLOTS];
     uint32_t m_u32PrintfBufferSize;
     char* m_pszPrintfBuffer;
-    HANDLE m_hFile;
-    HMODULE m_hLibrary;        // a library this object loaded or found
-    bool m_bLibraryLoaded;     // true when this object loaded it and so releases it
+    OsHandle<OsFileHandleTraits> m_hFile;
+    // A library this object loaded (owned: released by it) or found (borrowed).
+    OsHandleOwnedOrBorrowed<OsLibraryTraits> m_hLibrary;
 
 private:
     bool NeedOpenFile() const;

@@ -1,6 +1,5 @@
 // The file object's library: loading one by name or attaching to one the
 // process already has, releasing it; whether a library file exists.
-#include "os_coscfg_services.h"
 #include "os_cosfile.h"
 #include "os_cosfile_impl.h"
 #include "os_cosfile_library.h"
@@ -99,38 +98,38 @@ EOSSTS COsFileImpl::LoadOwnLibrary(const char* a_szLibrary, bool a_bAlternate)
 
     wchar_t wszLibrary[OS_PATH_SIZE];
     bool bThrew = false;
-    m_hLibrary = COsLocale::CopyStringFromUtf8(wszLibrary, OS_PATH_SIZE, a_szLibrary)
-                     ? GuardedLoad(wszLibrary, &bThrew)
-                     : nullptr;
+    HMODULE hlibrary = COsLocale::CopyStringFromUtf8(wszLibrary, OS_PATH_SIZE, a_szLibrary)
+                           ? GuardedLoad(wszLibrary, &bThrew)
+                           : nullptr;
+    // A library held before is replaced, not released: it stays loaded.
+    m_hLibrary.Abandon();
     if (bThrew) OSLOG(OS_LOG_ERROR, "LoadLibrary threw an exception...%s", a_szLibrary);
-    if (m_hLibrary)
+    if (hlibrary)
     {
         OSLOG_DEBUG("LoadLibrary succeeded...<%s>", a_szLibrary);
-        m_bLibraryLoaded = true;
+        m_hLibrary.Own(hlibrary);
         return OS_STS_SUCCESS;
     }
     if (!a_bAlternate) OSLOG_DEBUG("LoadLibrary failed...<%s>", a_szLibrary);
-    m_bLibraryLoaded = false;
     SetLastError(0);
     return OS_STS_FAILURE;
 }
 
 EOSSTS COsFileImpl::FindLoadedLibrary(const char* a_szLibrary)
 {
-    m_bLibraryLoaded = false;
     wchar_t wszLibrary[OS_PATH_SIZE];
-    m_hLibrary = COsLocale::CopyStringFromUtf8(wszLibrary, OS_PATH_SIZE, a_szLibrary) ? GetModuleHandleW(wszLibrary)
-                                                                                      : nullptr;
-    if (m_hLibrary) return OS_STS_SUCCESS;
+    // A library held before is replaced, not released: it stays loaded.
+    m_hLibrary.Abandon();
+    m_hLibrary.Borrow(COsLocale::CopyStringFromUtf8(wszLibrary, OS_PATH_SIZE, a_szLibrary) ? GetModuleHandleW(wszLibrary)
+                                                                                           : nullptr);
+    if (m_hLibrary.IsValid()) return OS_STS_SUCCESS;
     SetLastError(0);
     return OS_STS_FAILURE;
 }
 
 void COsFileImpl::CloseLibrary()
 {
-    if (m_hLibrary && m_bLibraryLoaded) FreeLibrary(m_hLibrary);
-    m_hLibrary = nullptr;
-    m_bLibraryLoaded = false;
+    m_hLibrary.Reset();   // frees it only when this object loaded it
 }
 
 bool OsFileLibraryExists(const char* a_szFilename)

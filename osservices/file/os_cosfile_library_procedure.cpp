@@ -185,12 +185,12 @@ void* COsFileImpl::GetProcedure(const char* a_szProcedure, HMODULE a_hModule, in
     }
     if (a_hModule == OS_FILE_OWNLIBRARY)
     {
-        if (!m_hLibrary)
+        if (!m_hLibrary.IsValid())
         {
             OSLOG(OS_LOG_ERROR, "Must open a library first...");
             return nullptr;
         }
-        a_hModule = m_hLibrary;
+        a_hModule = m_hLibrary.Get();
     }
     // A text cut to fit would name some other procedure.
     if (strlen(a_szProcedure) >= static_cast<size_t>(s_lProcedureSize))

@@ -26,7 +26,7 @@ void COsFileImpl::ReleaseLocks()
 {
     for (OsFileLockSlot& slot : m_aoslock)
     {
-        if (slot.m_sizetRegion && IsOpen()) UnlockFile(m_hFile, slot.m_sizetOffset, 0, slot.m_sizetRegion, 0);
+        if (slot.m_sizetRegion && IsOpen()) UnlockFile(m_hFile.Get(), slot.m_sizetOffset, 0, slot.m_sizetRegion, 0);
         slot.m_sizetOffset = 0;
         slot.m_sizetRegion = 0;
     }
@@ -52,7 +52,7 @@ EOSSTS COsFileImpl::LockRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion, i
     bool bLocked = false;
     for (int32_t lLeft = a_lWaitMs > LOCK_RETRYMS ? a_lWaitMs : LOCK_RETRYMS; lLeft > 0; lLeft -= LOCK_RETRYMS)
     {
-        bLocked = LockFile(m_hFile, a_sizetOffset, 0, a_sizetRegion, 0) != FALSE;
+        bLocked = LockFile(m_hFile.Get(), a_sizetOffset, 0, a_sizetRegion, 0) != FALSE;
         if (bLocked) break;
         if (lLeft > LOCK_RETRYMS) Sleep(LOCK_RETRYMS);
     }
@@ -77,7 +77,7 @@ EOSSTS COsFileImpl::UnlockRegion(uint32_t a_sizetOffset, uint32_t a_sizetRegion)
     OsFileLockSlot* pslot = FindSlot(a_sizetOffset, a_sizetRegion);
     if (pslot)
     {
-        UnlockFile(m_hFile, a_sizetOffset, 0, a_sizetRegion, 0);
+        UnlockFile(m_hFile.Get(), a_sizetOffset, 0, a_sizetRegion, 0);
         pslot->m_sizetOffset = 0;
         pslot->m_sizetRegion = 0;
     }

@@ -96,6 +96,15 @@ int32_t COsLog::GetDebug()
     return m_poslogimpl ? m_poslogimpl->m_lLevel : 0;
 }
 
+static_assert(OS_LOGLEVEL_HEAPCHECK == OS_LOGMODE_HEAPCHECK, "the memory manager's heap-check bit is the log's");
+
+int32_t OsLogLevel()
+{
+    // One read of the pointer: a concurrent stop may clear it between two.
+    COsLog* poslog = g_poslog;
+    return poslog ? poslog->GetDebug() : 0;
+}
+
 void COsLog::SetDebug(int32_t a_lLevel)
 {
     if (m_poslogimpl) m_poslogimpl->m_lLevel = a_lLevel;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "os_cosbase.h"
+#include "os_coshandle.h"
 #include "os_costime.h"
 
 #include <cstdarg>
@@ -114,12 +115,12 @@ struct OsLogRunBlock;
 /// of the file until its line is written. Normally a word in a block of shared
 /// memory named after the file, so that taking and releasing it costs no
 /// system call; a kernel mutex of the file's name where the processes could
-/// not share the block. All zeros is a closed lock.
+/// not share the block. A new one is a closed lock; it closes its handles itself.
 struct OsLogRunLock
 {
-    HANDLE m_hblock;                  ///< the shared block; null: none
-    OsLogRunBlock* m_posrunblock;     ///< its view, when the word is what is locked
-    HANDLE m_hmutex;                  ///< the mutex, when it is; null: none
+    OsHandle<OsKernelHandleTraits> m_hblock;   ///< the shared block
+    OsHandle<OsViewTraits> m_pvrunblock;       ///< its view, when the word is what is locked
+    OsHandle<OsKernelHandleTraits> m_hmutex;   ///< the mutex, when it is
 
     /// For the full path of a log file. Without either the lock is open and
     /// lines are written without it.
@@ -132,7 +133,9 @@ struct OsLogRunLock
     /// Releases the lock.
     void Unlock();
     /// Whether the lock is shared with other processes through the block.
-    bool SharesWord() const { return m_posrunblock != nullptr; }
+    bool SharesWord() const { return m_pvrunblock.IsValid(); }
+    /// The shared block, when the word is what is locked.
+    OsLogRunBlock* Block() const { return static_cast<OsLogRunBlock*>(m_pvrunblock.Get()); }
 };
 
 /// The logger's state: one block, zeroed at creation. A plain aggregate, so

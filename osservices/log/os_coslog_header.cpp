@@ -5,7 +5,6 @@
 #include "os_coslog_internal.h"
 #include "os_coscfg.h"
 #include "os_coscfg_platform.h"
-#include "os_coscfg_services.h"
 #include "os_coslocale.h"
 
 #include <cstring>

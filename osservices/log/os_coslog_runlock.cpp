@@ -201,56 +201,52 @@ void OsLogRunLock::Open(const char* a_szPath)
     wchar_t wszMutex[OS_LOG_RUNLOCKNAMESIZE];
     OsLogRunLockNames(a_szPath, wszBlock, wszMutex);
     bool bCreated = false;
-    m_hblock = CreateBlock(wszBlock, &bCreated);
-    if (!m_hblock)
+    m_hblock.Reset(CreateBlock(wszBlock, &bCreated));
+    if (!m_hblock.IsValid())
     {
-        m_hmutex = CreateMutexOfFile(wszMutex);
-        m_hblock = OpenBlock(wszBlock);
+        m_hmutex.Reset(CreateMutexOfFile(wszMutex));
+        m_hblock.Reset(OpenBlock(wszBlock));
     }
-    if (m_hblock)
+    if (m_hblock.IsValid())
     {
-        m_posrunblock = static_cast<OsLogRunBlock*>(
-            MapViewOfFile(m_hblock, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(OsLogRunBlock)));
+        m_pvrunblock.Reset(MapViewOfFile(m_hblock.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(OsLogRunBlock)));
     }
-    if (m_posrunblock && bCreated)
+    OsLogRunBlock* posrunblock = Block();
+    if (posrunblock && bCreated)
     {
         LONG lKind = MutexExists(wszMutex) ? OS_LOG_RUNKIND_MUTEX : OS_LOG_RUNKIND_WORD;
-        InterlockedCompareExchange(&m_posrunblock->m_lKind, lKind, OS_LOG_RUNKIND_UNDECIDED);
+        InterlockedCompareExchange(&posrunblock->m_lKind, lKind, OS_LOG_RUNKIND_UNDECIDED);
     }
-    if (m_posrunblock && AgreedKind(m_posrunblock) == OS_LOG_RUNKIND_WORD)
+    if (posrunblock && AgreedKind(posrunblock) == OS_LOG_RUNKIND_WORD)
     {
-        if (m_hmutex) CloseHandle(m_hmutex);
-        m_hmutex = nullptr;
+        m_hmutex.Reset();
         return;
     }
     // The mutex: the block could not be had, or it says so. A block's handle
     // stays open, so that what it says outlives this process's view.
-    if (m_posrunblock) UnmapViewOfFile(m_posrunblock);
-    m_posrunblock = nullptr;
-    if (!m_hmutex) m_hmutex = CreateMutexOfFile(wszMutex);
+    m_pvrunblock.Reset();
+    if (!m_hmutex.IsValid()) m_hmutex.Reset(CreateMutexOfFile(wszMutex));
 }
 
 void OsLogRunLock::Close()
 {
-    if (m_posrunblock) UnmapViewOfFile(m_posrunblock);
-    if (m_hblock) CloseHandle(m_hblock);
-    if (m_hmutex) CloseHandle(m_hmutex);
-    m_posrunblock = nullptr;
-    m_hblock = nullptr;
-    m_hmutex = nullptr;
+    m_pvrunblock.Reset();
+    m_hblock.Reset();
+    m_hmutex.Reset();
 }
 
 bool OsLogRunLock::Lock(bool* a_pbTakenOver)
 {
     *a_pbTakenOver = false;
-    if (m_posrunblock)
+    OsLogRunBlock* posrunblock = Block();
+    if (posrunblock)
     {
         LONG64 llOwn = OwnHolder();
-        LONG64 llHolder = InterlockedCompareExchange64(&m_posrunblock->m_llHolder, llOwn, 0);
-        return llHolder == 0 || WaitForWord(m_posrunblock, llOwn, llHolder, a_pbTakenOver);
+        LONG64 llHolder = InterlockedCompareExchange64(&posrunblock->m_llHolder, llOwn, 0);
+        return llHolder == 0 || WaitForWord(posrunblock, llOwn, llHolder, a_pbTakenOver);
     }
-    if (!m_hmutex) return false;
-    DWORD dwWait = WaitForSingleObject(m_hmutex, OS_LOG_RUNLOCKWAITMS);
+    if (!m_hmutex.IsValid()) return false;
+    DWORD dwWait = WaitForSingleObject(m_hmutex.Get(), OS_LOG_RUNLOCKWAITMS);
     *a_pbTakenOver = dwWait == WAIT_ABANDONED;
     return dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
 }
@@ -258,21 +254,22 @@ bool OsLogRunLock::Lock(bool* a_pbTakenOver)
 void OsLogRunLock::Unlock()
 {
     // Only if it is still ours: a holder that stayed stuck lost it to a waiter.
-    if (m_posrunblock) InterlockedCompareExchange64(&m_posrunblock->m_llHolder, 0, OwnHolder());
-    else if (m_hmutex) ReleaseMutex(m_hmutex);
+    OsLogRunBlock* posrunblock = Block();
+    if (posrunblock) InterlockedCompareExchange64(&posrunblock->m_llHolder, 0, OwnHolder());
+    else if (m_hmutex.IsValid()) ReleaseMutex(m_hmutex.Get());
 }
 
 // Called whenever the log path changes. The lock is swapped under the write
 // lock, so that no thread of this process is using the old one.
 void COsLogImpl::OpenRunLock()
 {
-    OsLogRunLock oslogrunlockNew = {};
+    OsLogRunLock oslogrunlockNew;
     if (m_szPath[0]) oslogrunlockNew.Open(m_szPath);
-    OsLogRunLock oslogrunlockOld = {};
+    OsLogRunLock oslogrunlockOld;
     {
         OsLogWriteLock lock(&m_srwlockWrite);
-        oslogrunlockOld = m_oslogrunlock;
-        m_oslogrunlock = oslogrunlockNew;
+        oslogrunlockOld = std::move(m_oslogrunlock);
+        m_oslogrunlock = std::move(oslogrunlockNew);
     }
     oslogrunlockOld.Close();
 }

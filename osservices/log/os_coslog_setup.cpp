@@ -2,8 +2,9 @@
 // configuration is loaded: the log path forms, the level value's latched bits
 // and the filter text.
 #include "os_coslog_internal.h"
+#include "os_coscfg.h"
 #include "os_coscfg_env.h"
-#include "os_coscfg_services.h"
+#include "os_coscfg_platform.h"
 #include "os_cosfile.h"
 #include "os_coslocale.h"
 #include "os_cosstring.h"

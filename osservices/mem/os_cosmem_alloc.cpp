@@ -1,6 +1,5 @@
 // COsMemImpl::OsMemAlloc: obtains a block from the chosen source, enters it in
 // the tracking table, counts it and traces it at the caller's position.
-#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 #include <algorithm>
@@ -13,8 +12,8 @@ void* COsMemImpl::OsMemAlloc(uint32_t a_u32Size, const char* a_szModule, int a_i
     ++pod.m_lAllocCount;
     ++pod.m_lCurrentCount;
 
-    int32_t lLogLevel = OsMemLogLevel();
-    bool bHeapCheck = (lLogLevel & OS_LOGMODE_HEAPCHECK) != 0;
+    int32_t lLogLevel = OsLogLevel();
+    bool bHeapCheck = (lLogLevel & OS_LOGLEVEL_HEAPCHECK) != 0;
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate before allocation failed...", a_szModule, a_iLine, false);
 
     Block block = ObtainBlock(a_u32Size, a_eoslogflag);

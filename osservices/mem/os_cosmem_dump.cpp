@@ -3,7 +3,6 @@
 #include "os_cosmem_dump.h"
 #include "os_coscfg.h"
 #include "os_coscfg_platform.h"
-#include "os_coscfg_services.h"
 #include "os_cosfile.h"
 #include "os_coslocale.h"
 #include "os_cosmem_internal.h"

@@ -1,6 +1,5 @@
 // COsMemImpl::OsMemFree and OsMemFreeHandle: releasing tracked blocks and
 // handles that came from elsewhere.
-#include "os_coslog.h"
 #include "os_cosmem_internal.h"
 
 #include <cstdlib>
@@ -35,8 +34,8 @@ void COsMemImpl::OsMemFree(void* a_pvMem, const char* a_szModule, int a_iLine, u
     OsMemItem* posmemitem = &pod.m_aosmemitem[lSlot];
     posmemitem->m_pvMem = a_pvMem;   // as every lookup of the table records it
 
-    int32_t lLogLevel = OsMemLogLevel();
-    bool bHeapCheck = (lLogLevel & OS_LOGMODE_HEAPCHECK) != 0;
+    int32_t lLogLevel = OsLogLevel();
+    bool bHeapCheck = (lLogLevel & OS_LOGLEVEL_HEAPCHECK) != 0;
     if (bHeapCheck) ValidateHeaps("mem>>> HeapValidate before free failed...", a_szModule, a_iLine, false);
 
     ++pod.m_lFreeCount;
@@ -159,7 +158,7 @@ void COsMemImpl::ReleaseMapped(const OsMemItem& a_osmemitem, void* a_pvMem)
         OSLOG(OS_LOG_WARNING, "mem>>> UnmapViewOfFile failed...");
     }
     if (a_osmemitem.m_hMap) CloseHandle(a_osmemitem.m_hMap);
-    if (a_osmemitem.m_hFile && a_osmemitem.m_hFile != INVALID_HANDLE_VALUE) CloseHandle(a_osmemitem.m_hFile);
+    if (a_osmemitem.m_hFile != INVALID_HANDLE_VALUE) CloseHandle(a_osmemitem.m_hFile);
 }
 
 void COsMemImpl::OsMemFreeHandle(HANDLE a_handle, const char* a_szModule, int a_iLine, uint32_t a_eoslogflag,

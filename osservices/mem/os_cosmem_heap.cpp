@@ -1,19 +1,11 @@
 // Heap validation: the optional check around every allocation and release,
 // and the explicit check OsMemHeapCheck.
-#include "os_coslog.h"
 #include "os_cosmem_internal.h"
-
-int32_t OsMemLogLevel()
-{
-    // One read of the pointer: a concurrent stop may clear it between two.
-    COsLog* poslog = g_poslog;
-    return poslog ? poslog->GetDebug() : 0;
-}
 
 bool OsMemHeapCheckingOn()
 {
     // Heap checking follows bit 512 of the log's level value.
-    return (OsMemLogLevel() & OS_LOGMODE_HEAPCHECK) != 0;
+    return (OsLogLevel() & OS_LOGLEVEL_HEAPCHECK) != 0;
 }
 
 int32_t COsMemImpl::ValidateHeaps(const char* a_szFailure, const char* a_szModule, int a_iLine, bool a_bStopAtFirst)

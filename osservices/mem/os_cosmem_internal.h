@@ -69,10 +69,9 @@ uint32_t OsMemClampSize(SIZE_T a_sizetBytes);
 // Describes an ordinary block (not mapped, no name) of the given kind and size.
 void OsMemFillItem(OsMemItem* a_posmemitem, EOSMEMTYPE a_eosmemtype, uint32_t a_u32Size);
 
-// The log's level value; 0 without a logger. Allocation and release read it
-// once per call: non-zero means debug is on and their trace lines are due,
-// bit 512 (OS_LOGMODE_HEAPCHECK) that they validate the heaps around the call.
-int32_t OsMemLogLevel();
+// Allocation and release read the log's level value (OsLogLevel) once per
+// call: non-zero means debug is on and their trace lines are due, bit 512
+// (OS_LOGLEVEL_HEAPCHECK) that they validate the heaps around the call.
 
 // True while heap checking is on (bit 512 of the log's level value).
 bool OsMemHeapCheckingOn();

@@ -1,6 +1,7 @@
 // Page-file blocks reached through a link document: the creator writes into
 // the named file which process holds the block's mapping and under which
 // handle; a process that opens the file duplicates that handle into itself.
+#include "os_coshandle.h"
 #include "os_cosmem_shared.h"
 #include "os_cosstring.h"
 
@@ -92,27 +93,40 @@ void LogFault(EOSMEMLINKFAULT a_eosmemlinkfault, const char* a_szName, const cha
     }
 }
 
-// Copies the file's bytes (shorter than a link document) through a read-only
-// mapping: a byte-range lock of the creator would refuse a plain read.
-bool ReadLinkFile(OsMemSharedCall& a_call, char* a_szDoc)
+// Copies a link document between a buffer and the first a_dwBytes of the
+// call's file through a mapping of that size: into the file (flushed) when
+// a_bWrite, else out of it. A mapping, not a plain read or write, because a
+// byte-range lock of the creator would refuse those.
+bool CopyLinkFile(OsMemSharedCall& a_call, char* a_szDoc, DWORD a_dwBytes, bool a_bWrite)
 {
-    HANDLE hmap = CreateFileMappingW(a_call.m_hFile, nullptr, PAGE_READONLY, 0, a_call.m_u32FileSize, nullptr);
-    if (!hmap)
+    OsHandle<OsKernelHandleTraits> hmap(
+        CreateFileMappingW(a_call.m_hFile, nullptr, a_bWrite ? PAGE_READWRITE : PAGE_READONLY, 0, a_dwBytes, nullptr));
+    if (!hmap.IsValid())
     {
-        OSLOG(OS_LOG_WARNING, "mem>>> CreateFileMapping failed...<%s>", a_call.Name());
+        if (a_bWrite)
+        {
+            OSLOG(OS_LOG_WARNING, "mem>>> CreateFileMapping (link) failed...<%s>", a_call.Name());
+        }
+        else
+        {
+            OSLOG(OS_LOG_WARNING, "mem>>> CreateFileMapping failed...<%s>", a_call.Name());
+        }
         return false;
     }
-    const void* pvView = MapViewOfFile(hmap, FILE_MAP_READ, 0, 0, a_call.m_u32FileSize);
-    if (!pvView)
+    OsHandle<OsViewTraits> pvView(
+        MapViewOfFile(hmap.Get(), a_bWrite ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, a_bWrite ? 0 : a_dwBytes));
+    if (!pvView.IsValid())
     {
-        OSLOG(OS_LOG_WARNING, "mem>>> MapViewOfFile failed...<%s> %d %d", a_call.Name(), 0,
-              static_cast<int>(a_call.m_u32FileSize));
-        CloseHandle(hmap);
+        OSLOG(OS_LOG_WARNING, "mem>>> MapViewOfFile failed...<%s> %d %d", a_call.Name(), 0, static_cast<int>(a_dwBytes));
         return false;
     }
-    memcpy(a_szDoc, pvView, a_call.m_u32FileSize);
-    UnmapViewOfFile(pvView);
-    CloseHandle(hmap);
+    if (!a_bWrite)
+    {
+        memcpy(a_szDoc, pvView.Get(), a_dwBytes);
+        return true;
+    }
+    memcpy(pvView.Get(), a_szDoc, a_dwBytes);
+    FlushViewOfFile(pvView.Get(), a_dwBytes);
     return true;
 }
 
@@ -201,25 +215,7 @@ bool OsMemLinkCreate(OsMemSharedCall& a_call)
     }
 
     // The file becomes exactly the document and its terminating zero.
-    DWORD dwBytes = static_cast<DWORD>(lLength) + 1;
-    HANDLE hlink = CreateFileMappingW(a_call.m_hFile, nullptr, PAGE_READWRITE, 0, dwBytes, nullptr);
-    if (!hlink)
-    {
-        OSLOG(OS_LOG_WARNING, "mem>>> CreateFileMapping (link) failed...<%s>", a_call.Name());
-        return false;
-    }
-    void* pvLink = MapViewOfFile(hlink, FILE_MAP_WRITE, 0, 0, 0);
-    if (!pvLink)
-    {
-        OSLOG(OS_LOG_WARNING, "mem>>> MapViewOfFile failed...<%s> %d %d", a_call.Name(), 0, static_cast<int>(dwBytes));
-        CloseHandle(hlink);
-        return false;
-    }
-    memcpy(pvLink, szDoc, dwBytes);
-    FlushViewOfFile(pvLink, dwBytes);
-    UnmapViewOfFile(pvLink);
-    CloseHandle(hlink);
-    return true;
+    return CopyLinkFile(a_call, szDoc, static_cast<DWORD>(lLength) + 1, true);
 }
 
 bool OsMemLinkOpen(OsMemSharedCall& a_call)
@@ -232,7 +228,8 @@ bool OsMemLinkOpen(OsMemSharedCall& a_call)
     }
     char szDoc[OS_MEM_LINKSIZE] = {};
     // Too short for the tag: nothing to read, and an empty file cannot be mapped.
-    if (a_call.m_u32FileSize >= s_u32LinkTagLength && !ReadLinkFile(a_call, szDoc)) return false;
+    if (a_call.m_u32FileSize >= s_u32LinkTagLength && !CopyLinkFile(a_call, szDoc, a_call.m_u32FileSize, false))
+        return false;
     if (!OsMemLinkIsDocument(szDoc, a_call.m_u32FileSize))
     {
         // An ordinary small file: the block maps the file itself, with its own access.

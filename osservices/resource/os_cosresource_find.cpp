@@ -92,9 +92,9 @@ EOSSTS COsResourceImpl::FindFirst(const char* a_szLibrary, char* a_szResourceNam
         OSLOG(OS_LOG_ERROR, "LoadLibraryEx failed...<%s>", a_szLibrary);
         return OS_STS_FAILURE;
     }
-    EnumResourceNamesW(osresourcemodule.m_hmodule, OS_RESOURCE_RTRCDATA, CollectResourceName,
+    EnumResourceNamesW(osresourcemodule.Get(), OS_RESOURCE_RTRCDATA, CollectResourceName,
                        reinterpret_cast<LONG_PTR>(this));
-    if (osresourcemodule.m_bLoaded) FreeLibrary(osresourcemodule.m_hmodule);
+    osresourcemodule.Reset();   // frees it only when loaded here
 
     pod.m_pszEnumCursor = pod.m_pszEnum;
     return FindNext(a_szResourceName, a_lSize);

@@ -1,17 +1,15 @@
 // COsResourceImpl: the state of one resource object and the operations on it.
 #pragma once
 
+#include "os_coshandle.h"
 #include "os_cosresource.h"
 
 // RT_RCDATA for the wide system calls, whatever the build's character set.
 #define OS_RESOURCE_RTRCDATA MAKEINTRESOURCEW(10)
 
-// The module a library name selects, and whether it was loaded for it.
-struct OsResourceModule
-{
-    HMODULE m_hmodule;
-    bool m_bLoaded;   // loaded here: the selector's caller frees it
-};
+// The module a library name selects: owned when it was loaded for it (and so
+// freed with it), borrowed when the process already had it.
+typedef OsHandleOwnedOrBorrowed<OsLibraryTraits> OsResourceModule;
 
 class COsResourceImpl
 {
@@ -32,7 +30,7 @@ public:
     // Appends one enumerated name at the cursor; false once the buffer is full.
     bool CollectName(const wchar_t* a_wszName);
 
-    // Plain data; a new object starts with all of it zero.
+    // A new object starts with all of it zero (no module).
     struct Pod
     {
         const uint8_t* m_pbData;    // the loaded resource; non-null: the object is in use
@@ -41,8 +39,7 @@ public:
         char* m_pszEnumCursor;      // the next name to hand out
         HRSRC m_hrsrc;
         HGLOBAL m_hglobal;
-        HMODULE m_hmodule;          // the module the resource comes from
-        uint32_t m_u32ModuleLoaded; // 1 when this object loaded the module and must free it
+        OsResourceModule m_hmodule; // the module the resource comes from; owned when loaded here
     } pod;
 
 private:

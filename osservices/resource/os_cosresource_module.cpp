@@ -1,6 +1,6 @@
 // COsResourceImpl: choosing the module, loading one resource and releasing it.
 #include "os_cosresource_impl.h"
-#include "os_coscfg_services.h"
+#include "os_coscfg_platform.h"
 #include "os_coslocale.h"
 
 #include <cstring>
@@ -24,12 +24,11 @@ bool OsResourceToWide(const char* a_szText, wchar_t (&a_wszText)[OS_PATH_SIZE])
 
 bool OsResourceSelectModule(const char* a_szLibrary, bool a_bAsDataFile, OsResourceModule* a_posresourcemodule)
 {
-    a_posresourcemodule->m_hmodule = nullptr;
-    a_posresourcemodule->m_bLoaded = false;
+    a_posresourcemodule->Reset();
     if (!a_szLibrary) return true;   // the running executable
     if (strcmp(a_szLibrary, OS_RESOURCE_LOCAL) == 0)
     {
-        a_posresourcemodule->m_hmodule = GetApplicationModule();
+        a_posresourcemodule->Borrow(GetApplicationModule());
         return true;
     }
 
@@ -38,16 +37,13 @@ bool OsResourceSelectModule(const char* a_szLibrary, bool a_bAsDataFile, OsResou
     HMODULE hmodule = a_bAsDataFile ? LoadLibraryExW(wszLibrary, nullptr, LOAD_LIBRARY_AS_DATAFILE)
                                     : LoadLibraryW(wszLibrary);
     if (!hmodule) return false;
-    a_posresourcemodule->m_hmodule = hmodule;
-    a_posresourcemodule->m_bLoaded = true;
+    a_posresourcemodule->Own(hmodule);
     return true;
 }
 
 void COsResourceImpl::ForgetModule()
 {
-    if (pod.m_hmodule && pod.m_u32ModuleLoaded) FreeLibrary(pod.m_hmodule);
-    pod.m_hmodule = nullptr;
-    pod.m_u32ModuleLoaded = 0;
+    pod.m_hmodule.Reset();   // frees it only when loaded here
 }
 
 EOSSTS COsResourceImpl::Get(const char* a_szLibrary, const char* a_szResourceName, int32_t a_eosresourcetype)
@@ -76,8 +72,7 @@ EOSSTS COsResourceImpl::Get(const char* a_szLibrary, const char* a_szResourceNam
         SetLastError(0);
         return OS_STS_FAILURE;
     }
-    pod.m_hmodule = osresourcemodule.m_hmodule;
-    pod.m_u32ModuleLoaded = osresourcemodule.m_bLoaded ? 1 : 0;
+    pod.m_hmodule = std::move(osresourcemodule);
 
     if (!LoadFromModule(a_szResourceName))
     {
@@ -96,13 +91,13 @@ bool COsResourceImpl::LoadFromModule(const char* a_szResourceName)
 {
     wchar_t wszName[OS_PATH_SIZE];
     if (OsResourceToWide(a_szResourceName, wszName))
-        pod.m_hrsrc = FindResourceW(pod.m_hmodule, wszName, OS_RESOURCE_RTRCDATA);
+        pod.m_hrsrc = FindResourceW(pod.m_hmodule.Get(), wszName, OS_RESOURCE_RTRCDATA);
     if (!pod.m_hrsrc)
     {
         OSLOG_DEBUG("FindResource failed...<%s>", a_szResourceName);
         return false;
     }
-    pod.m_hglobal = LoadResource(pod.m_hmodule, pod.m_hrsrc);
+    pod.m_hglobal = LoadResource(pod.m_hmodule.Get(), pod.m_hrsrc);
     if (!pod.m_hglobal)
     {
         OSLOG_DEBUG("LoadResource failed...<%s>", a_szResourceName);
@@ -115,7 +110,7 @@ bool COsResourceImpl::LoadFromModule(const char* a_szResourceName)
         return false;
     }
     pod.m_pbData = static_cast<const uint8_t*>(pvData);
-    pod.m_u32Size = SizeofResource(pod.m_hmodule, pod.m_hrsrc);
+    pod.m_u32Size = SizeofResource(pod.m_hmodule.Get(), pod.m_hrsrc);
     return true;
 }
 

@@ -6,7 +6,6 @@
 // started through the wide interface, so that neither depends on the ANSI
 // code page.
 #include "os_costhread_internal.h"
-#include "os_coscfg_services.h"
 #include "os_coslocale.h"
 #include "os_cosmem.h"
 

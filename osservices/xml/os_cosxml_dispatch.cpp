@@ -1,7 +1,8 @@
 // The dispatcher's entry points on the facade, the object map that callback
 // names refer to, and the release of the template.
 #include "os_cosxml_internal.h"
-#include "os_coscfg_services.h"
+#include "os_coscfg_platform.h"
+#include "os_cosmem.h"
 
 #include <cstring>
 

@@ -37,7 +37,7 @@ TEST(LibraryOpen, LoadedLibraryIsOwnedAndFreedByCloseOrDestruction)
         EXPECT_FALSE(osfile.IsLibraryOpen());
         ASSERT_EQ(OS_STS_SUCCESS, osfile.OpenLibrary(strModule.c_str(), OS_FILEOPEN_LOADLIBRARY, nullptr));
         EXPECT_TRUE(osfile.IsLibraryOpen());
-        EXPECT_EQ(GetModuleHandleA(strModule.c_str()), osfile.m_posfileimpl->m_hLibrary);
+        EXPECT_EQ(GetModuleHandleA(strModule.c_str()), osfile.m_posfileimpl->m_hLibrary.Get());
         osfile.CloseLibrary();
         EXPECT_FALSE(osfile.IsLibraryOpen());
         EXPECT_FALSE(IsLoaded(strModule));
@@ -66,7 +66,7 @@ TEST(LibraryOpen, AttachedModuleIsNeverFreedByTheObject)
     {
         COsFile osfile;
         ASSERT_EQ(OS_STS_SUCCESS, osfile.OpenLibrary("library_module.dll", OS_FILEOPEN_LOADEDLIBRARY, nullptr));
-        EXPECT_EQ(hmodule, osfile.m_posfileimpl->m_hLibrary);
+        EXPECT_EQ(hmodule, osfile.m_posfileimpl->m_hLibrary.Get());
         osfile.CloseLibrary();
         EXPECT_FALSE(osfile.IsLibraryOpen());
         EXPECT_TRUE(IsLoaded(strModule));
@@ -112,7 +112,7 @@ TEST(LibraryOpen, FailuresAndBadArguments)
               osfile.OpenLibrary(temp.Join("missing").c_str(), OS_FILEOPEN_LOADLIBRARY, "+_too"));
     EXPECT_EQ(0u, GetLastError()) << "a failed load clears the last error";
     EXPECT_FALSE(osfile.IsLibraryOpen());
-    EXPECT_FALSE(osfile.m_posfileimpl->m_bLibraryLoaded);
+    EXPECT_FALSE(osfile.m_posfileimpl->m_hLibrary.IsOwned());
 
     EXPECT_EQ(OS_STS_BADARGUMENT, osfile.OpenLibrary(nullptr, OS_FILEOPEN_LOADLIBRARY, nullptr));
     for (int32_t lMode : {0, 3, -1})
@@ -131,7 +131,7 @@ TEST(LibraryOpen, SecondLibraryLeavesTheFirstLoadedForItsProcedures)
     ASSERT_NE(nullptr, pvPlain);
 
     ASSERT_EQ(OS_STS_SUCCESS, osfile.OpenLibrary("kernel32.dll", OS_FILEOPEN_LOADLIBRARY, nullptr));
-    EXPECT_EQ(GetModuleHandleA("kernel32.dll"), osfile.m_posfileimpl->m_hLibrary);
+    EXPECT_EQ(GetModuleHandleA("kernel32.dll"), osfile.m_posfileimpl->m_hLibrary.Get());
     ASSERT_TRUE(IsLoaded(strModule));
     EXPECT_EQ(7, libtest::Call(pvPlain));
     FreeLibrary(GetModuleHandleA(strModule.c_str()));

@@ -405,6 +405,22 @@ bool IsDebuggerAttached()
     return IsDebuggerPresent() != FALSE;
 }
 
+namespace
+{
+// Until the first query the application module is this sentinel.
+const char s_szApplicationSentinel[] = "OSCFG_APPLICATION_PATH";
+HMODULE s_hmoduleApplication = reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel));
+}  // namespace
+
+HMODULE GetApplicationModule()
+{
+    if (s_hmoduleApplication == reinterpret_cast<HMODULE>(const_cast<char*>(s_szApplicationSentinel)))
+    {
+        s_hmoduleApplication = GetModuleHandleA(nullptr);
+    }
+    return s_hmoduleApplication;
+}
+
 void OsPlatformReset()
 {
     s_bFilled.store(false, std::memory_order_release);

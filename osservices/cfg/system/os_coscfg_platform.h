@@ -81,6 +81,10 @@ int32_t GetProcessorCount();
 /// Whether a debugger is attached to the process.
 bool IsDebuggerAttached();
 
+/// The module of the process's program (its resources, its path), asked once;
+/// used by every module file-name query of the library.
+HMODULE GetApplicationModule();
+
 /// True on Windows XP or any later NT system, including versions newer than
 /// the class table knows (which report class 1). Callers that must not run on
 /// Windows 2000 or older ask this instead of comparing class numbers.
