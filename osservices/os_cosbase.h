@@ -156,15 +156,15 @@ void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
 // on those modules.
 // ---------------------------------------------------------------------------
 
-// The logger's level value (COsLog::GetDebug); 0 without a logger.
+/// The logger's level value (COsLog::GetDebug); 0 without a logger.
 int32_t OsLogLevel();
-// The bit of that value that has the memory manager validate the heaps
-// around each allocation and release (the log's OS_LOGMODE_HEAPCHECK).
+/// The bit of that value that has the memory manager validate the heaps
+/// around each allocation and release (the log's OS_LOGMODE_HEAPCHECK).
 const int32_t OS_LOGLEVEL_HEAPCHECK = 512;
 
-// Puts the process's service-arguments document into ORB_OSSERVICESARGUMENTS,
-// right before a library is loaded or a child process started, so that they
-// join the log run. Does nothing before the start has composed a document.
+/// Puts the process's service-arguments document into ORB_OSSERVICESARGUMENTS,
+/// right before a library is loaded or a child process started, so that they
+/// join the log run. Does nothing before the start has composed a document.
 void ExportServiceArguments();
 
 // ---------------------------------------------------------------------------
