@@ -21,12 +21,15 @@ $(addprefix build-,$(PRESETS)): build-%:
 	cmake --build --preset $* -j $(JOBS)
 
 # Builds both targets, checks that no library file reaches upward in the
-# module order (scripts/check-layers), and runs the tests of every target whose
+# module order (scripts/check-layers) and that the reference builds without a
+# warning (every public declaration has its comment), and runs the tests of every target whose
 # programs can run on this machine, then builds and runs the checked variant of
 # each such target (undefined-behaviour traps, Wine's heap checks); fails when
-# the layer check or any suite that ran fails.
+# the layer check, the reference or any suite that ran fails.
 test: build
 	@scripts/check-layers
+	@cmake --build --preset win64 --target docs > build/docs.log 2>&1 || { cat build/docs.log; exit 1; }
+	@echo "docs: the reference builds without a warning"
 	@JOBS=$(JOBS) scripts/run-tests $(PRESETS) --build $(addsuffix -checked,$(PRESETS))
 
 # Runs prepfolders.exe (COMPANY=... names the company folder) and language.exe,
