@@ -11,6 +11,7 @@
 
 #include "os_cosbase.h"
 #include "os_cosfile_object.h"
+#include "os_coshandle.h"
 #include "os_costime.h"
 
 /// What a directory entry is.
@@ -153,7 +154,7 @@ private:
     EOSSTS PutInPlace();
     void RemoveLeftovers();
 
-    HANDLE m_hfile;
+    OsHandle<OsFileHandleTraits> m_hfile;   // the new version, open while it is written
     EOSSTS m_stsWrite;
     uint32_t m_u32Reserved;
     uint32_t m_u32Written;

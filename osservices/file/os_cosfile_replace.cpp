@@ -7,9 +7,9 @@
 // a thread writes one file at a time, so no two live writers share a name,
 // and no reader of the library opens anything but the target's own name.
 // A version left behind by a killed writer is removed by the next write of
-// the same target; one whose writer is still alive is left alone (while it
-// writes, it holds its file open without delete sharing, and between the
-// close and the replace its process is alive).
+// the same target; one whose writing thread still runs is left alone (while
+// it writes, it holds its file open without delete sharing, and between the
+// close and the replace the thread is alive).
 #include "os_cosfile.h"
 #include "os_cosfile_internal.h"
 
@@ -44,15 +44,13 @@ bool IsPassingHold(DWORD a_dwError)
     return a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION || a_dwError == ERROR_ACCESS_DENIED;
 }
 
-// True while the process that wrote a version may still be writing it.
+// True while the thread that wrote a version may still be writing it. This
+// thread writes one version at a time, so a version under its own name is a
+// leftover; any other writer is judged as a lock holder is.
 bool WriterMayLive(DWORD a_dwProcessId, DWORD a_dwThreadId)
 {
-    if (a_dwProcessId == GetCurrentProcessId()) return a_dwThreadId != GetCurrentThreadId();
-    HANDLE hprocess = OpenProcess(SYNCHRONIZE, FALSE, a_dwProcessId);
-    if (!hprocess) return GetLastError() != ERROR_INVALID_PARAMETER;   // no such process
-    bool bLives = WaitForSingleObject(hprocess, 0) == WAIT_TIMEOUT;
-    CloseHandle(hprocess);
-    return bLives;
+    if (a_dwProcessId == GetCurrentProcessId() && a_dwThreadId == GetCurrentThreadId()) return false;
+    return !OsLockHolderEnded(a_dwThreadId, a_dwProcessId);
 }
 
 // Reads "<hex>.<hex>" and nothing after it.
@@ -71,7 +69,7 @@ bool ParseWriter(const wchar_t* a_wszText, DWORD* a_pdwProcessId, DWORD* a_pdwTh
 }  // namespace
 
 COsFileReplacement::COsFileReplacement()
-    : m_hfile(INVALID_HANDLE_VALUE), m_stsWrite(OS_STS_SUCCESS), m_u32Reserved(0), m_u32Written(0)
+    : m_stsWrite(OS_STS_SUCCESS), m_u32Reserved(0), m_u32Written(0)
 {
     m_wszTarget[0] = 0;
     m_wszNew[0] = 0;
@@ -113,9 +111,9 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
     RemoveLeftovers();
     // The new version takes over the attributes a rename would otherwise drop.
     DWORD dwKept = dwAttributes == INVALID_FILE_ATTRIBUTES ? 0 : dwAttributes & KEPT_ATTRIBUTES;
-    m_hfile = CreateFileW(m_wszNew, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
-    if (m_hfile == INVALID_HANDLE_VALUE)
+    m_hfile.Reset(CreateFileW(m_wszNew, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_hfile.IsValid())
     {
         EOSSTS sts = SystemCallFailed("CreateFileW", m_wszNew);
         m_wszNew[0] = 0;
@@ -139,14 +137,14 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
 bool COsFileReplacement::Write(const void* a_pvData, uint32_t a_u32Bytes)
 {
     if (m_stsWrite != OS_STS_SUCCESS) return false;
-    if (m_hfile == INVALID_HANDLE_VALUE)
+    if (!m_hfile.IsValid())
     {
         m_stsWrite = OS_STS_FAILURE;
         return false;
     }
     if (!a_u32Bytes) return true;
     DWORD dwWritten = 0;
-    if (!WriteFile(m_hfile, a_pvData, a_u32Bytes, &dwWritten, nullptr))
+    if (!WriteFile(m_hfile.Get(), a_pvData, a_u32Bytes, &dwWritten, nullptr))
     {
         m_stsWrite = SystemCallFailed("WriteFile", m_wszNew);
         return false;
@@ -163,16 +161,15 @@ bool COsFileReplacement::Write(const void* a_pvData, uint32_t a_u32Bytes)
 
 EOSSTS COsFileReplacement::Commit()
 {
-    EOSSTS sts = m_hfile == INVALID_HANDLE_VALUE ? OS_STS_FAILURE : m_stsWrite;
+    EOSSTS sts = m_hfile.IsValid() ? m_stsWrite : OS_STS_FAILURE;
     if (sts == OS_STS_SUCCESS && m_u32Written != m_u32Reserved && m_u32Reserved) sts = SetLength(m_u32Written);
-    if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile)) sts = SystemCallFailed("FlushFileBuffers", m_wszNew);
+    if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile.Get())) sts = SystemCallFailed("FlushFileBuffers", m_wszNew);
     if (sts != OS_STS_SUCCESS)
     {
         Discard();
         return sts;
     }
-    CloseHandle(m_hfile);
-    m_hfile = INVALID_HANDLE_VALUE;
+    m_hfile.Reset();
     sts = PutInPlace();
     if (sts != OS_STS_SUCCESS) Discard();
     m_wszNew[0] = 0;
@@ -181,11 +178,7 @@ EOSSTS COsFileReplacement::Commit()
 
 void COsFileReplacement::Discard()
 {
-    if (m_hfile != INVALID_HANDLE_VALUE)
-    {
-        CloseHandle(m_hfile);
-        m_hfile = INVALID_HANDLE_VALUE;
-    }
+    m_hfile.Reset();
     // A version that cannot be deleted now is removed by the next write of the target.
     if (m_wszNew[0] && !DeleteFileW(m_wszNew)) SystemCallFailed("DeleteFileW", m_wszNew);
     m_wszNew[0] = 0;
@@ -197,9 +190,9 @@ EOSSTS COsFileReplacement::SetLength(uint32_t a_u32Length)
     liLength.QuadPart = a_u32Length;
     LARGE_INTEGER liWritten;
     liWritten.QuadPart = m_u32Written;
-    if (!SetFilePointerEx(m_hfile, liLength, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
-    if (!SetEndOfFile(m_hfile)) return SystemCallFailed("SetEndOfFile", m_wszNew);
-    if (!SetFilePointerEx(m_hfile, liWritten, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
+    if (!SetFilePointerEx(m_hfile.Get(), liLength, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
+    if (!SetEndOfFile(m_hfile.Get())) return SystemCallFailed("SetEndOfFile", m_wszNew);
+    if (!SetFilePointerEx(m_hfile.Get(), liWritten, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
     return OS_STS_SUCCESS;
 }
 

@@ -196,7 +196,9 @@ bool WriteWhole(COsFileReplacement& a_file, const COsResourceFileCopy& a_copy, O
         trailer.SetSize(lSlot, a_ptail->m_au32Size[lSlot]);
         u64Offset += a_ptail->m_au32Size[lSlot];
     }
-    return (!lUsed || a_file.Write(trailer.m_abBlock, OS_RESOURCE_TRAILERSIZE)) && a_file.Commit() == OS_STS_SUCCESS;
+    if (lUsed) a_file.Write(trailer.m_abBlock, OS_RESOURCE_TRAILERSIZE);
+    // A failed write above is the commit's failure: it removes the new version.
+    return a_file.Commit() == OS_STS_SUCCESS;
 }
 
 // Reads the file through a_osfileBinary, which is closed before the new
