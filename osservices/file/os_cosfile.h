@@ -116,6 +116,34 @@ EOSSTS OsFileGetTempDirectory(char* a_szTempDir, int32_t a_lSize);
 EOSSTS OsFileGetTempName(const char* a_szTempDir, char* a_szTempName, const char* a_szTempPrefix, int32_t a_lSize);
 
 // ---------------------------------------------------------------------------
+/// How long, in all, a file call that meets another program's short hold on
+/// the file is tried again, in milliseconds.
+const DWORD OS_FILE_HOLDPATIENCEMS = 1000;
+
+/// Paces the retries of a file call that met another program's hold (a sharing
+/// or lock violation): pauses that double from 5 ms, for at most the patience
+/// given. Holds by scanners, indexers and other writers of the same file are
+/// short; a longer one fails the call, with the file as it was. One object per
+/// call; any thread.
+class OsFileHoldRetry
+{
+public:
+    /// a_dwPatienceMs: the most the pauses add up to. a_bAccessDeniedPasses:
+    /// whether "access denied" counts as a hold too (a rename over a file that
+    /// another program holds open, or that is still being deleted).
+    explicit OsFileHoldRetry(DWORD a_dwPatienceMs = OS_FILE_HOLDPATIENCEMS, bool a_bAccessDeniedPasses = false);
+    /// True, after a pause, when a_dwError (a system error code) is a hold and
+    /// patience remains; false when the call should fail with that error.
+    bool Again(DWORD a_dwError);
+
+private:
+    DWORD m_dwPatienceMs;
+    DWORD m_dwWaitedMs;
+    DWORD m_dwPauseMs;
+    bool m_bAccessDeniedPasses;
+};
+
+// ---------------------------------------------------------------------------
 /// Whole-file writes. A file that outlives the process (a profile, a file with
 /// stored resources, a report) is never rewritten in place: Begin opens a new
 /// version beside it, Write appends to it, and Commit flushes it and puts it

@@ -25,9 +25,14 @@ DWORD Access(int32_t a_eosfileaccess)
     return s_adw[a_eosfileaccess - 1];
 }
 
+// Every open that lets others in also lets a whole-file writer replace the
+// file (delete sharing): the library rewrites lasting files by renaming a new
+// version over them, and an open without it made such a rename fail, or this
+// open fail while the rename ran. An exclusive open stays exclusive.
 DWORD Share(int32_t a_eosfileshare)
 {
-    static const DWORD s_adw[] = {0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    static const DWORD s_adw[] = {0, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
     return s_adw[a_eosfileshare - 1];
 }
 

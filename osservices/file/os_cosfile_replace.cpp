@@ -19,12 +19,6 @@ namespace
 {
 const wchar_t NEWVERSION_MARK[] = L".~";
 
-// A replace that meets another program's open handle (a reader without
-// delete sharing, a virus scanner) is tried again for about a second: such
-// holds are short. Longer ones fail the write and leave the old file whole.
-const DWORD REPLACE_FIRSTPAUSE_MS = 5;
-const DWORD REPLACE_PATIENCE_MS = 1000;
-
 const DWORD KEPT_ATTRIBUTES =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -37,11 +31,6 @@ EOSSTS SystemCallFailed(const char* a_szCall, const wchar_t* a_wszPath)
     OSLOG_DEBUG("%s failed...%u <%s>", a_szCall, static_cast<unsigned>(dwError), szPath);
     EOSSTS sts = OsStatusFromSystemError(dwError);
     return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
-}
-
-bool IsPassingHold(DWORD a_dwError)
-{
-    return a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION || a_dwError == ERROR_ACCESS_DENIED;
 }
 
 // True while the thread that wrote a version may still be writing it. This
@@ -201,21 +190,15 @@ EOSSTS COsFileReplacement::SetLength(uint32_t a_u32Length)
 // the replaced file's access list, is not: Wine's moves the old file to a
 // temporary name of its own first, so a kill between its two renames leaves
 // no file at the path, and a failed call leaves that temporary file behind.
+// A replace that meets another program's open handle (a reader without
+// delete sharing, a virus scanner) is tried again for about a second: such
+// holds are short. Longer ones fail the write and leave the old file whole.
 EOSSTS COsFileReplacement::PutInPlace()
 {
-    DWORD dwPause = REPLACE_FIRSTPAUSE_MS;
-    DWORD dwWaited = 0;
+    OsFileHoldRetry retry(OS_FILE_HOLDPATIENCEMS, true);
     while (!MoveFileExW(m_wszNew, m_wszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        DWORD dwError = GetLastError();
-        if (!IsPassingHold(dwError) || dwWaited >= REPLACE_PATIENCE_MS)
-        {
-            SetLastError(dwError);
-            return SystemCallFailed("MoveFileExW", m_wszTarget);
-        }
-        Sleep(dwPause);
-        dwWaited += dwPause;
-        dwPause *= 2;
+        if (!retry.Again(GetLastError())) return SystemCallFailed("MoveFileExW", m_wszTarget);
     }
     return OS_STS_SUCCESS;
 }

@@ -119,6 +119,8 @@ bool TakeTrailer(const COsResourceFileCopy& a_copy, OsResourceTail* a_ptail)
 
     uint32_t u32DataEnd = u32Length - OS_RESOURCE_TRAILERSIZE;
     if (!BlocksFollowOneAnother(trailer, u32DataEnd)) return false;
+    // The block is written back with the used run and nothing else below it.
+    trailer.ClearBelowRun();
     int32_t lUsed = trailer.UsedCount();
     for (int32_t lSlot = OS_RESOURCE_TOPSLOT; lSlot > OS_RESOURCE_TOPSLOT - lUsed; --lSlot)
     {
@@ -239,10 +241,14 @@ EOSSTS COsResourceImpl::UpdateTrailer(const char* a_szFilename, const char* a_sz
                                       const void* a_pvData)
 {
     // Write access is asked for although the file is only read: a read-only
-    // file is refused here, before anything is read or written.
+    // file is refused here, before anything is read or written. Another
+    // updater's rename of the same file holds it for a moment: waited out.
     COsFile osfileBinary;
-    if (osfileBinary.Open(a_szFilename, OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE) !=
-        OS_STS_SUCCESS)
+    OsFileHoldRetry retry;
+    EOSSTS stsOpen = OS_STS_SUCCESS;
+    do stsOpen = osfileBinary.Open(a_szFilename, OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
+    while (stsOpen == OS_STS_SHARINGVIOLATION && retry.Again(ERROR_SHARING_VIOLATION));
+    if (stsOpen != OS_STS_SUCCESS)
     {
         OSLOG(OS_LOG_ERROR, "osfileBinary.Open...<%s>", a_szFilename);
         return OS_STS_FAILURE;

@@ -117,3 +117,8 @@ void COsResourceTrailer::Remove(int32_t a_lSlot)
     }
     Clear(lLowest);
 }
+
+void COsResourceTrailer::ClearBelowRun()
+{
+    for (int32_t lSlot = OS_RESOURCE_TOPSLOT - UsedCount(); lSlot >= 1; --lSlot) Clear(lSlot);
+}

@@ -58,6 +58,10 @@ public:
     int32_t Find(const char* a_szName) const;
     /// Takes a used slot out of the run: the slots below it move up by one.
     void Remove(int32_t a_lSlot);
+    /// Clears every slot below the used run (slot 0 keeps its bytes): whatever
+    /// lies there was never a resource, and must not become one when the run
+    /// grows into it.
+    void ClearBelowRun();
 
     /// The block as it lies at the end of the file.
     uint8_t m_abBlock[OS_RESOURCE_TRAILERSIZE];

@@ -251,6 +251,44 @@ TEST(FileObject, OtherProcessesLocksAndExclusiveOpens)
     }
 }
 
+// Every open that lets others in also lets a whole-file writer in: the
+// writer's rename asks for delete access to the file it replaces, and an open
+// made while the rename holds it must not fail. An exclusive open stays so.
+TEST(FileObject, SharedOpensLetAWholeFileWriterIn)
+{
+    ostest::TempFolder temp;
+    std::string strPath = temp.Join("rewritten.bin");
+    ostest::WriteFile(strPath, "0123456789");
+    struct Case
+    {
+        int32_t m_eosfileshare;
+        EOSSTS m_stsExpected;
+    };
+    const Case acase[] = {{OS_FILESHARE_NONE, OS_STS_SHARINGVIOLATION},
+                          {OS_FILESHARE_READ, OS_STS_SUCCESS},
+                          {OS_FILESHARE_WRITE, OS_STS_SUCCESS},
+                          {OS_FILESHARE_READWRITE, OS_STS_SUCCESS}};
+    for (const Case& c : acase)
+    {
+        // A renamer's handle: delete access, everything shared.
+        HANDLE hrenamer = CreateFileA(strPath.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hrenamer);
+        COsFile file;
+        EXPECT_EQ(c.m_stsExpected, file.Open(strPath.c_str(), OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READ, c.m_eosfileshare))
+            << "share " << c.m_eosfileshare << ", the renamer first";
+        CloseHandle(hrenamer);
+
+        file.Close();
+        ASSERT_EQ(OS_STS_SUCCESS, file.Open(strPath.c_str(), OS_FILEOPEN_OPENEXISTING, OS_FILEACCESS_READ, c.m_eosfileshare));
+        hrenamer = CreateFileA(strPath.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(c.m_stsExpected == OS_STS_SUCCESS, hrenamer != INVALID_HANDLE_VALUE)
+            << "share " << c.m_eosfileshare << ", the object first";
+        if (hrenamer != INVALID_HANDLE_VALUE) CloseHandle(hrenamer);
+    }
+}
+
 TEST(FileObject, FormattedWrites)
 {
     ostest::TempFolder temp;

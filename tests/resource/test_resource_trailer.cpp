@@ -3,6 +3,7 @@
 // this test builds from the layout on its own.
 #include "test_resource.h"
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -240,6 +241,40 @@ TEST_F(TrailerTest, DamagedTrailersAreRefused)
     }
 }
 
+// Bytes below the used run were never a resource: an update writes the block
+// with the run alone, so that a garbage name next to the run cannot join it
+// when the run grows, nor stay behind to join it later.
+TEST_F(TrailerTest, BytesBelowTheRunNeverBecomeAResource)
+{
+    for (size_t sizetGarbageSlot : {size_t(60), size_t(59), size_t(1)})
+    {
+        Prepare(Bytes(10000, 1));
+        ASSERT_EQ(OS_STS_SUCCESS, Put("A", Bytes(100, 2)));
+        ASSERT_EQ(OS_STS_SUCCESS, Put("B", Bytes(50, 3)));
+        std::string strFile = ReadWhole(m_strFile);
+        size_t sizetSlotAt = strFile.size() - TRAILER + SLOT * sizetGarbageSlot;
+        strFile.replace(sizetSlotAt, SLOT, Bytes(SLOT - 1, 9) + std::string(1, '\0'));
+        WriteWhole(m_strFile, strFile);
+
+        // A slot right below the run reads as part of it only when it holds a name.
+        if (sizetGarbageSlot != 60)
+        {
+            ASSERT_EQ(OS_STS_SUCCESS, Put("C", Bytes(30, 4))) << sizetGarbageSlot;
+            EXPECT_TRUE(Holds({{"A", Bytes(100, 2)}, {"B", Bytes(50, 3)}, {"C", Bytes(30, 4)}})) << sizetGarbageSlot;
+            ASSERT_EQ(OS_STS_SUCCESS, Put("D", Bytes(20, 5))) << sizetGarbageSlot;
+            EXPECT_TRUE(Holds({{"A", Bytes(100, 2)}, {"B", Bytes(50, 3)}, {"C", Bytes(30, 4)}, {"D", Bytes(20, 5)}}))
+                << sizetGarbageSlot;
+        }
+        else
+        {
+            // Slot 60 holding a name makes it part of the run, whose blocks then
+            // no longer follow one another: refused, the file left as it was.
+            EXPECT_EQ(OS_STS_FAILURE, Put("C", Bytes(30, 4)));
+            EXPECT_TRUE(SameBytes(strFile, ReadWhole(m_strFile)));
+        }
+    }
+}
+
 // A trailer with the marker but no used slot holds no data: the content is
 // everything before it, and none of it is cut away.
 TEST_F(TrailerTest, EmptyTrailerKeepsTheContent)
@@ -261,6 +296,22 @@ TEST_F(TrailerTest, ALockedFileIsLeftAlone)
     EXPECT_EQ(OS_STS_FAILURE, Put("A", Bytes(100, 2)));
     CloseHandle(hfile);
     EXPECT_TRUE(Holds({}));
+}
+
+// Another updater's rename holds the file for a moment: an update that meets
+// such a hold waits it out instead of failing.
+TEST_F(TrailerTest, AShortHoldIsWaitedOut)
+{
+    Prepare(Bytes(10000, 1));
+    HANDLE hfile = CreateFileA(m_strFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hfile);
+    std::thread release([hfile] {
+        Sleep(100);
+        CloseHandle(hfile);
+    });
+    EXPECT_EQ(OS_STS_SUCCESS, Put("A", Bytes(100, 2)));
+    release.join();
+    EXPECT_TRUE(Holds({{"A", Bytes(100, 2)}}));
 }
 
 TEST_F(TrailerTest, UpdateStartsTheObjectAfresh)

@@ -1,0 +1,29 @@
+// OsFileHoldRetry: waiting out another program's short hold on a file, the
+// one retry rule of every call that meets one (the whole-file writer's
+// rename, the opens of files that other processes rewrite whole).
+#include "os_cosfile.h"
+
+namespace
+{
+const DWORD HOLD_FIRSTPAUSE_MS = 5;
+}  // namespace
+
+OsFileHoldRetry::OsFileHoldRetry(DWORD a_dwPatienceMs, bool a_bAccessDeniedPasses)
+    : m_dwPatienceMs(a_dwPatienceMs), m_dwWaitedMs(0), m_dwPauseMs(HOLD_FIRSTPAUSE_MS),
+      m_bAccessDeniedPasses(a_bAccessDeniedPasses)
+{
+}
+
+bool OsFileHoldRetry::Again(DWORD a_dwError)
+{
+    bool bHold = a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION ||
+                 (m_bAccessDeniedPasses && a_dwError == ERROR_ACCESS_DENIED);
+    if (!bHold || m_dwWaitedMs >= m_dwPatienceMs) return false;
+    // The last pause ends with the patience, not past it.
+    DWORD dwPause = m_dwPauseMs < m_dwPatienceMs - m_dwWaitedMs ? m_dwPauseMs : m_dwPatienceMs - m_dwWaitedMs;
+    Sleep(dwPause);
+    m_dwWaitedMs += dwPause;
+    m_dwPauseMs *= 2;
+    SetLastError(a_dwError);
+    return true;
+}
