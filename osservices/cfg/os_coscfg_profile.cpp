@@ -63,34 +63,46 @@ EOSSTS UnreadableStatus(DWORD a_dwError)
     return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
 }
 
-// Loads a file into a new slot: 0 when the slot holds the file's lines, or an
-// empty slot for a file that does not exist yet; any other status leaves the
-// slot free.
-EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
+// Opens the file for reading: for reading and writing when it may, else for
+// reading only.
+HANDLE OpenForLoad(const char* a_szPath)
 {
+    HANDLE hfile = OsProfileOpen(a_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (hfile != INVALID_HANDLE_VALUE) return hfile;
+    hfile = OsProfileOpen(a_szPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (hfile != INVALID_HANDLE_VALUE) OSLOG_DEBUG("profile opened readonly...<%s>", a_szPath);
+    return hfile;
+}
+
+// Reads a file into a new slot that is not in the table yet: 0 when the slot
+// holds the file's lines, or stays empty for a file that does not exist yet;
+// any other status frees it. Another process's short hold on the file (its
+// freshness check opens it without write sharing, its save renames over it)
+// is waited out: a load that gave up at once answered "missing" for keys
+// the file holds.
+EOSSTS ReadSlot(const char* a_szPath, OsProfileSlot** a_ppslot)
+{
+    *a_ppslot = nullptr;
     OsProfileSlot* pslot = static_cast<OsProfileSlot*>(calloc(1, sizeof(OsProfileSlot)));
     if (!pslot)
     {
         OSLOG(OS_LOG_WARNING, "calloc failed...<%s>", a_szPath);
         return OS_STS_FAILURE;
     }
-    s_aoscfgprofile[a_iSlot] = pslot;
     SStrCpy(pslot->m_szPath, sizeof(pslot->m_szPath), a_szPath);
 
-    HANDLE hfile = OsProfileOpen(a_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    OsFileHoldRetry retry;
+    HANDLE hfile = OpenForLoad(a_szPath);
+    while (hfile == INVALID_HANDLE_VALUE && retry.Again(GetLastError())) hfile = OpenForLoad(a_szPath);
     if (hfile == INVALID_HANDLE_VALUE)
     {
-        hfile = OsProfileOpen(a_szPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        if (hfile == INVALID_HANDLE_VALUE)
-        {
-            EOSSTS sts = UnreadableStatus(GetLastError());
-            SetLastError(0);
-            if (sts != OS_STS_SUCCESS) FreeSlot(a_iSlot);
-            return sts;
-        }
-        OSLOG_DEBUG("profile opened readonly...<%s>", a_szPath);
+        EOSSTS sts = UnreadableStatus(GetLastError());
         SetLastError(0);
+        if (sts != OS_STS_SUCCESS) free(pslot);
+        else *a_ppslot = pslot;
+        return sts;
     }
+    SetLastError(0);
     DWORD dwRead = 0;
     if (!ReadFile(hfile, pslot->m_achData, OS_PROFILE_DATASIZE, &dwRead, nullptr))
     {
@@ -98,13 +110,20 @@ EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
         EOSSTS sts = OsStatusFromSystemError(GetLastError());
         CloseHandle(hfile);
         SetLastError(0);
-        FreeSlot(a_iSlot);
+        free(pslot);
         return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
     }
     pslot->m_llWriteTime = FileTimeOf(hfile);
     CloseHandle(hfile);
     ToLines(pslot->m_achData, dwRead);
+    *a_ppslot = pslot;
     return OS_STS_SUCCESS;
+}
+
+// Loads a file into a free slot of the table (see ReadSlot).
+EOSSTS LoadSlot(int a_iSlot, const char* a_szPath)
+{
+    return ReadSlot(a_szPath, &s_aoscfgprofile[a_iSlot]);
 }
 
 // Reloads a cached file that changed on disk since it was loaded.
@@ -130,11 +149,14 @@ EOSSTS RefreshSlot(int a_iSlot)
     int64_t llWriteTime = FileTimeOf(hfile);
     CloseHandle(hfile);
     if (llWriteTime == pslot->m_llWriteTime) return OS_STS_SUCCESS;
+    // The cached copy goes only once the new one has been read: a file that
+    // cannot be read just now keeps answering from the copy.
+    OsProfileSlot* pslotNew = nullptr;
+    if (ReadSlot(pslot->m_szPath, &pslotNew) != OS_STS_SUCCESS) return OS_STS_SUCCESS;
     if (pslot->m_lDirty) OSLOG(OS_LOG_WARNING, "we're reloading over a dirty profile...");
-    char szPath[OS_PATH_SIZE];
-    SStrCpy(szPath, sizeof(szPath), pslot->m_szPath);
     FreeSlot(a_iSlot);
-    return LoadSlot(a_iSlot, szPath);
+    s_aoscfgprofile[a_iSlot] = pslotNew;
+    return OS_STS_SUCCESS;
 }
 
 // All eight slots hold other files: write the dirty ones back and start over.

@@ -1,6 +1,7 @@
 // The profile engine's check for changes on disk and its write-back of whole files.
 #include "os_coscfg_profile.h"
 #include "os_coslocale.h"
+#include "os_testimports.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,74 @@ TEST_F(ProfileCheck, TheCachedCopyAnswersUnlessTheFileChangedAndCanBeOpened)
         }
         if (hheld != INVALID_HANDLE_VALUE) CloseHandle(hheld);
     }
+}
+
+namespace
+{
+// Opens that meet another process's short hold on the file (its freshness
+// check opens it without write sharing, its save renames over it): after
+// s_iPassing opens that go through, the next s_iRefusing fail with a sharing
+// violation.
+decltype(&CreateFileW) s_pfnCreateFileW = nullptr;
+int s_iPassing = 0;
+int s_iRefusing = 0;
+
+HANDLE WINAPI HeldCreateFileW(LPCWSTR a_wszName, DWORD a_dwAccess, DWORD a_dwShare, LPSECURITY_ATTRIBUTES a_psa,
+                              DWORD a_dwDisposition, DWORD a_dwFlags, HANDLE a_htemplate)
+{
+    if (s_iPassing > 0)
+    {
+        --s_iPassing;
+    }
+    else if (s_iRefusing > 0)
+    {
+        --s_iRefusing;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    return s_pfnCreateFileW(a_wszName, a_dwAccess, a_dwShare, a_psa, a_dwDisposition, a_dwFlags, a_htemplate);
+}
+}  // namespace
+
+// A present key never reads as missing because the file is held for a moment
+// while a changed copy is loaded: a short hold is waited out, a long one
+// leaves the cached copy answering. A set that must load the file waits the
+// same way instead of failing with a sharing violation.
+TEST_F(ProfileCheck, AHoldDuringAReloadNeverMakesAKeyMissing)
+{
+    ASSERT_TRUE(ostest::RedirectImport("CreateFileW", &HeldCreateFileW, &s_pfnCreateFileW));
+    struct Case
+    {
+        const char* m_szName;
+        int m_iRefusing;
+        const char* m_szExpected;
+    };
+    const Case acase[] = {
+        {"short hold", 3, "2"},
+        {"long hold", 1000000, "1"},
+    };
+    int i = 0;
+    for (const Case& c : acase)
+    {
+        std::string strFile = m_temp.Join("h" + std::to_string(i++) + ".ini");
+        ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
+        ASSERT_EQ("1", Get(strFile, "a", "x")) << c.m_szName;
+        ChangeOnDisk(strFile, "[a]\r\nx=2\r\n");
+        // The freshness check's own open goes through; the loads after it are refused.
+        s_iPassing = 1;
+        s_iRefusing = c.m_iRefusing;
+        EXPECT_EQ(c.m_szExpected, Get(strFile, "a", "x")) << c.m_szName;
+        s_iRefusing = 0;
+        EXPECT_EQ("2", Get(strFile, "a", "x")) << c.m_szName << ": the change is read once the hold ends";
+    }
+
+    std::string strFile = m_temp.Join("set.ini");
+    ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
+    s_iPassing = 0;
+    s_iRefusing = 3;
+    EXPECT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "a", "y", "2"));
+    s_iRefusing = 0;
+    EXPECT_EQ("1", Get(strFile, "a", "x"));
 }
 
 // A file of many sections, keys and comments goes back to disk byte for byte,
