@@ -26,12 +26,15 @@ int VersionNumber(const char* a_szValue)
 }
 }  // namespace
 
-// The log stays silent meanwhile: the resource service logs, and this runs
-// inside the log writer while it writes the log header.
+// The calling thread's lines stay out of the log meanwhile: the resource
+// service logs, and this runs inside the log writer while it writes the log
+// header. Only this thread's: switching the whole log off dropped every other
+// thread's lines for the moment, and two threads writing the header at once
+// restored the switch crosswise and left the log off for good.
 const char* COsCfg::GetPackage()
 {
     COsLog* poslog = g_poslog;
-    int32_t lDisabled = poslog ? poslog->Suspend(1) : 0;
+    bool bWasQuiet = poslog ? poslog->QuietThread(true) : true;
     const char* szPackage = nullptr;
     COsResource* posresource = OsMemNew<COsResource>(OS_HERE, "COsResource");
     if (posresource && posresource->Get(OS_RESOURCE_LOCAL, "VERSION", OS_RESOURCETYPE_RCDATA) == OS_STS_SUCCESS)
@@ -46,7 +49,7 @@ const char* COsCfg::GetPackage()
         szPackage = s_szPackage;
     }
     OsMemDelete(OS_HERE, posresource);
-    if (poslog) poslog->Suspend(lDisabled);
+    if (!bWasQuiet) poslog->QuietThread(false);
     return szPackage;
 }
 

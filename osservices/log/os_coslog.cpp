@@ -134,6 +134,11 @@ int32_t COsLog::Suspend(int32_t a_lDisabled)
     return InterlockedExchange(&m_poslogimpl->m_lDisabled, a_lDisabled);
 }
 
+bool COsLog::QuietThread(bool a_bQuiet)
+{
+    return m_poslogimpl ? m_poslogimpl->QuietThread(a_bQuiet) : true;
+}
+
 void COsLog::Flush()
 {
     if (m_poslogimpl) m_poslogimpl->Flush();

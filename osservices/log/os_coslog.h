@@ -154,6 +154,9 @@ public:
                      int32_t a_lVersionMinor, int32_t a_lLanguage, int32_t a_lCountry, const char* a_szInfo,
                      int32_t a_lProtocolMajor, int32_t a_lProtocolMinor, uint32_t a_u32SupportedGroups);
 
+    /// Marks the calling thread's slot as inside the writer (its lines are
+    /// dropped) or clears the mark; the mark it found (true without a slot).
+    bool QuietThread(bool a_bQuiet);
     /// The lock shared with every process writing the same file (os_coslog_runlock.cpp).
     void OpenRunLock();
     void CloseRunLock();
@@ -270,7 +273,14 @@ public:
     /// Turns the echo of warnings (level 64) to standard error on (1) or off (0).
     void SetEcho(uint8_t a_byEcho);
     /// Stores the disabled switch and returns its previous value (1 without an implementation).
+    /// The switch holds for every thread of the process: to keep one's own lines out, use QuietThread.
     int32_t Suspend(int32_t a_lDisabled);
+    /// Keeps the calling thread's lines out of the log (a_bQuiet true) or lets
+    /// them in again (false), leaving every other thread's lines alone. Returns
+    /// whether the thread was kept out before, so that a caller restores what it
+    /// found: a thread already inside the writer is, and stays so. True without
+    /// an implementation or a slot for the thread (its lines cannot be written then).
+    bool QuietThread(bool a_bQuiet);
     /// Flushes the log file to disk.
     void Flush();
     /// The state byte shown in every line.

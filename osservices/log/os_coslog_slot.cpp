@@ -49,3 +49,14 @@ OsLogSlot* COsLogImpl::FindSlot()
     OsSpinUnlock(&m_lSlotLock);
     return pslot;
 }
+
+// The busy mark says the thread is inside the writer, and a line the thread
+// starts then is dropped: exactly what a quiet thread needs, for no other.
+bool COsLogImpl::QuietThread(bool a_bQuiet)
+{
+    OsLogSlot* pslot = FindSlot();
+    if (!pslot) return true;
+    bool bWasQuiet = pslot->m_byBusy != 0;
+    pslot->m_byBusy = a_bQuiet ? 1 : 0;
+    return bWasQuiet;
+}

@@ -3,7 +3,9 @@
 #include "test_log.h"
 #include "os_coscfg.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,44 @@ TEST_F(LogTest, ConfigurationGivesBuildAndPackageTexts)
     ASSERT_FALSE(astrMessages.empty());
     EXPECT_EQ("line", astrMessages[0]);
     for (const std::string& strMessage : astrMessages) EXPECT_EQ(std::string::npos, strMessage.find("COsResource"));
+}
+
+// The package query keeps only its own thread's lines out of the log: other
+// threads write on meanwhile, and two threads querying at once leave the log
+// on. It runs inside the writer while the header is written, and on its own.
+TEST_F(LogTest, PackageQueryQuietsOnlyItsOwnThread)
+{
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", m_temp.Path().c_str());
+    const OsCfgVersion aszVersion = {};
+    COsCfg oscfg("logtest", OS_CFGENTITY_NONE, nullptr, aszVersion);
+    const int LINES = 1500;
+    {
+        ScopedLog log(m_strPath, 0);
+        EXPECT_FALSE(log->QuietThread(true));
+        std::thread other([&log] { log->Print(OS_HERE, OS_LOG_ERROR, "other thread"); });
+        other.join();
+        log->Print(OS_HERE, OS_LOG_ERROR, "quiet thread");
+        EXPECT_TRUE(log->QuietThread(false));
+        log->Print(OS_HERE, OS_LOG_ERROR, "quiet no more");
+
+        std::atomic<bool> bDone(false);
+        auto query = [&oscfg, &bDone] {
+            while (!bDone) oscfg.GetPackage();
+        };
+        std::thread query1(query);
+        std::thread query2(query);
+        for (int i = 1; i <= LINES; ++i) log->Print(OS_HERE, OS_LOG_ERROR, "n%d", i);
+        bDone = true;
+        query1.join();
+        query2.join();
+        log->Print(OS_HERE, OS_LOG_ERROR, "after the queries");
+    }
+    std::vector<std::string> astrMessages = logtest::Messages(m_strPath);
+    ASSERT_EQ(static_cast<size_t>(LINES + 3), astrMessages.size()) << "lines were dropped";
+    EXPECT_EQ("other thread", astrMessages[0]);
+    EXPECT_EQ("quiet no more", astrMessages[1]);
+    EXPECT_EQ("n1", astrMessages[2]);
+    EXPECT_EQ("after the queries", astrMessages.back());
 }
 
 // An identity line follows each change once; the data source's only with a
