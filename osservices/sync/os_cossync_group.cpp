@@ -98,8 +98,10 @@ int32_t FreeSlot(const OsSyncGroup* a_possyncgroup)
 // Whether no object of that global name exists any more: every process that
 // held it has ended (or closed it) without leaving the group. Only "not
 // found" counts; a name that exists as another type, or that we may not
-// open, still belongs to someone.
-bool MemberIsGone(const char* a_szName)
+// open, still belongs to someone. This is the test for a member that
+// recorded no process of its own (a peer that writes none); a live member
+// waiting on the group keeps a dead one's name alive, so it is the weaker one.
+bool NameIsGone(const char* a_szName)
 {
     char szKernel[OS_PATH_SIZE];
     if (!OsSyncKernelName(szKernel, a_szName)) return false;
@@ -116,6 +118,92 @@ bool MemberIsGone(const char* a_szName)
     return bGone;
 }
 
+// The member's process, recorded in the last bytes of its name's 260 (behind
+// the terminator, where peers never read): its id and creation time, so that
+// a process id the system gave to another process does not pass for the
+// member, and a check word that ties them to the slot's handle value, so that
+// bytes a peer left there are never taken for a record.
+const uint32_t MEMBER_RECORDSIZE = 16;
+const uint32_t MEMBER_RECORDAT = OS_PATH_SIZE - MEMBER_RECORDSIZE;
+const uint32_t MEMBER_RECORDMARK = 0x4F534D42;
+
+struct MemberRecord
+{
+    uint32_t m_u32ProcessId;
+    uint32_t m_u32CreatedLow;
+    uint32_t m_u32CreatedHigh;
+    uint32_t m_u32Check;
+};
+
+uint32_t RecordCheck(const MemberRecord& a_record, uint32_t a_u32Handle)
+{
+    return a_record.m_u32ProcessId ^ a_record.m_u32CreatedLow ^ a_record.m_u32CreatedHigh ^ a_u32Handle ^
+           MEMBER_RECORDMARK;
+}
+
+bool CreationTime(HANDLE a_hprocess, FILETIME* a_pftCreated)
+{
+    FILETIME ftExit;
+    FILETIME ftKernel;
+    FILETIME ftUser;
+    return GetProcessTimes(a_hprocess, a_pftCreated, &ftExit, &ftKernel, &ftUser) != 0;
+}
+
+// Records this process behind the name when the name leaves room for it.
+void RecordMember(char* a_szSlotName, uint32_t a_u32Handle)
+{
+    FILETIME ftCreated;
+    if (strlen(a_szSlotName) >= MEMBER_RECORDAT || !CreationTime(GetCurrentProcess(), &ftCreated)) return;
+    MemberRecord record = {static_cast<uint32_t>(GetCurrentProcessId()), ftCreated.dwLowDateTime,
+                           ftCreated.dwHighDateTime, 0};
+    record.m_u32Check = RecordCheck(record, a_u32Handle);
+    memcpy(a_szSlotName + MEMBER_RECORDAT, &record, sizeof(record));
+}
+
+// 1 the recorded process has ended (or its id now names another process),
+// 0 it lives, -1 no record or no answer: the name must tell.
+int RecordedProcessEnded(const char* a_szSlotName, uint32_t a_u32Handle)
+{
+    MemberRecord record;
+    memcpy(&record, a_szSlotName + MEMBER_RECORDAT, sizeof(record));
+    if (strnlen(a_szSlotName, MEMBER_RECORDAT) >= MEMBER_RECORDAT || !record.m_u32ProcessId ||
+        record.m_u32Check != RecordCheck(record, a_u32Handle))
+        return -1;
+    if (record.m_u32ProcessId == GetCurrentProcessId()) return 0;
+    DWORD dwError = GetLastError();
+    int iEnded = -1;
+    HANDLE hprocess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, record.m_u32ProcessId);
+    FILETIME ftCreated;
+    if (!hprocess)
+    {
+        // No process of that id: ended. Any other refusal (access denied) tells nothing.
+        if (GetLastError() == ERROR_INVALID_PARAMETER) iEnded = 1;
+    }
+    else if (WaitForSingleObject(hprocess, 0) == WAIT_OBJECT_0)
+    {
+        iEnded = 1;
+    }
+    else if (CreationTime(hprocess, &ftCreated))
+    {
+        iEnded = ftCreated.dwLowDateTime != record.m_u32CreatedLow || ftCreated.dwHighDateTime != record.m_u32CreatedHigh;
+    }
+    if (hprocess) CloseHandle(hprocess);
+    SetLastError(dwError);
+    return iEnded;
+}
+
+// Whether the member of a slot ended without leaving: by its recorded process
+// when it has one, else by its name.
+bool MemberIsGone(const char* a_szSlotName, uint32_t a_u32Handle)
+{
+    int iEnded = RecordedProcessEnded(a_szSlotName, a_u32Handle);
+    if (iEnded >= 0) return iEnded == 1;
+    char szName[OS_PATH_SIZE];
+    memcpy(szName, a_szSlotName, OS_PATH_SIZE - 1);
+    szName[OS_PATH_SIZE - 1] = 0;
+    return NameIsGone(szName);
+}
+
 // Frees the slots of members that ended without leaving; a group whose
 // programs crashed would otherwise stay full for good. Called under the
 // group's lock, when a member is added to a full block. The slot layout is
@@ -125,12 +213,12 @@ int32_t FreeStaleSlots(OsSyncGroup* a_possyncgroup, const char* a_szGroup)
     int32_t lFreed = 0;
     for (int32_t lSlot = 0; lSlot < OS_SYNC_GROUPSLOTS; ++lSlot)
     {
-        if (a_possyncgroup->m_au32Handle[lSlot] == 0) continue;
+        uint32_t u32Handle = a_possyncgroup->m_au32Handle[lSlot];
+        if (u32Handle == 0 || !MemberIsGone(a_possyncgroup->m_aszName[lSlot], u32Handle)) continue;
         // Written by other processes: the name is read no further than its slot.
         char szName[OS_PATH_SIZE];
         memcpy(szName, a_possyncgroup->m_aszName[lSlot], OS_PATH_SIZE - 1);
         szName[OS_PATH_SIZE - 1] = 0;
-        if (!MemberIsGone(szName)) continue;
         OSLOG(OS_LOG_WARNING, "sync>>> freeing the slot of an ended member...<%s> <%s>", szName, a_szGroup);
         a_possyncgroup->m_au32Handle[lSlot] = 0;
         memset(a_possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
@@ -184,6 +272,7 @@ EOSSTS COsSyncImpl::JoinGroup()
     }
     memset(possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
     SStrCpy(possyncgroup->m_aszName[lSlot], OS_PATH_SIZE, pod.m_szName);
+    RecordMember(possyncgroup->m_aszName[lSlot], OsSyncHandleValue(pod.m_hSync));
     possyncgroup->m_au32Handle[lSlot] = OsSyncHandleValue(pod.m_hSync);
     OsSyncGroupUnlock(possyncgroup);
     pod.m_lSlot = lSlot;

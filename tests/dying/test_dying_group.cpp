@@ -20,14 +20,24 @@ class DyingGroup : public dyingtest::ServicesInTempFolder
 };
 }  // namespace
 
+// A dead member is judged by its process: a live member that waits on the
+// group holds the dead one's event open by name, and its slot must be
+// reclaimed all the same.
 TEST_F(DyingGroup, AMemberKilledInsideTheGroupLeavesItUsableAndItsSlotIsReclaimed)
 {
-    for (const std::string strMoment : {"slot", "lock"})
+    struct Case
     {
-        SCOPED_TRACE(strMoment);
-        const std::string strGroup = Unique("group." + strMoment);
-        const std::string strTheirs = Unique("theirs." + strMoment);
-        auto OurName = [&](int i) { return Unique("ours." + strMoment + "." + std::to_string(i)); };
+        const char* m_szMoment;
+        bool m_bWaitedOn;   // a live member holds the dead one's event, as a wait does
+    };
+    for (const Case c : {Case{"slot", false}, Case{"lock", false}, Case{"slot", true}})
+    {
+        const std::string strMoment = c.m_szMoment;
+        const std::string strTag = strMoment + (c.m_bWaitedOn ? ".waited" : "");
+        SCOPED_TRACE(strTag);
+        const std::string strGroup = Unique("group." + strTag);
+        const std::string strTheirs = Unique("theirs." + strTag);
+        auto OurName = [&](int i) { return Unique("ours." + strTag + "." + std::to_string(i)); };
         // Our first member keeps the group's file while the child comes and dies.
         std::vector<std::unique_ptr<COsSync>> aposours;
         aposours.emplace_back(new COsSync);
@@ -37,6 +47,8 @@ TEST_F(DyingGroup, AMemberKilledInsideTheGroupLeavesItUsableAndItsSlotIsReclaime
         DyingChild child("group " + strTheirs + " " + strGroup + " " + strMoment);
         ASSERT_TRUE(child.StartAndWaitUntilHeld()) << "exit " << child.ExitCode();
         EXPECT_EQ(strTheirs, block.m_aszName[1]);
+        HANDLE hwaited = c.m_bWaitedOn ? OpenEventA(SYNCHRONIZE, FALSE, ("Global\\" + strTheirs).c_str()) : nullptr;
+        EXPECT_EQ(c.m_bWaitedOn, hwaited != nullptr);
         child.Kill();
 
         // Others join until the block is full; the dead member's slot is the last one taken.
@@ -62,5 +74,6 @@ TEST_F(DyingGroup, AMemberKilledInsideTheGroupLeavesItUsableAndItsSlotIsReclaime
         ASSERT_EQ(OS_STS_SUCCESS, osnext.EventCreate(Unique("next." + strMoment).c_str(), strGroup.c_str()));
         EXPECT_EQ(lLeft, osnext.m_possyncimpl->pod.m_lSlot);
         EXPECT_EQ(0, block.m_lLock) << "the lock is free between operations";
+        if (hwaited) CloseHandle(hwaited);
     }
 }
