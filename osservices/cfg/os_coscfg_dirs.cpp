@@ -52,8 +52,8 @@ void ModulePaths(char (&a_szModule)[OS_PATH_SIZE], char (&a_szFolder)[OS_PATH_SI
     CutLast(a_szFolder);
 }
 
-// The shell folder library, loaded by the first query that succeeds in
-// loading it and kept for the life of the process: loading and freeing it
+// The shell folder library, loaded from the system folder by the first query
+// that succeeds in loading it and kept for the life of the process: loading and freeing it
 // around every query cost several times the query itself. Null while it could
 // not be loaded; the next query tries again.
 HMODULE ShellFolderLibrary()
@@ -61,7 +61,7 @@ HMODULE ShellFolderLibrary()
     static std::atomic<HMODULE> s_hshfolder{nullptr};
     HMODULE hshfolder = s_hshfolder.load(std::memory_order_acquire);
     if (hshfolder) return hshfolder;
-    hshfolder = LoadLibraryA("shfolder.dll");
+    hshfolder = OsFileLoadSystemLibrary(L"shfolder.dll");
     if (!hshfolder) return nullptr;
     HMODULE hexpected = nullptr;
     // Two first queries at once: the one that comes second gives its reference back.

@@ -115,6 +115,13 @@ EOSSTS OsFileGetTempDirectory(char* a_szTempDir, int32_t a_lSize);
 /// A unique temporary file name in a_szTempDir that begins with a_szTempPrefix.
 EOSSTS OsFileGetTempName(const char* a_szTempDir, char* a_szTempName, const char* a_szTempPrefix, int32_t a_lSize);
 
+/// Loads a system library (a_wszName, "shfolder.dll" say) by its full path in
+/// the system folder, never through the search path, which begins in the
+/// program's own folder: a copy planted there would run with the rights of
+/// the program that loads it (an installer, a service). Null when it cannot
+/// be loaded; the caller frees what it gets with FreeLibrary.
+HMODULE OsFileLoadSystemLibrary(const wchar_t* a_wszName);
+
 // ---------------------------------------------------------------------------
 /// How long, in all, a file call that meets another program's short hold on
 /// the file is tried again, in milliseconds.

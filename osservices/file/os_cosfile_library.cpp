@@ -49,6 +49,12 @@ bool OsFileSystemLibraryPath(const wchar_t* a_wszName, wchar_t (&a_wszPath)[OS_P
     return true;
 }
 
+HMODULE OsFileLoadSystemLibrary(const wchar_t* a_wszName)
+{
+    wchar_t wszPath[OS_PATH_SIZE];
+    return OsFileSystemLibraryPath(a_wszName, wszPath) ? LoadLibraryW(wszPath) : nullptr;
+}
+
 EOSSTS COsFileImpl::OpenLibrary(const char* a_szLibrary, int32_t a_eosfileopen, const char* a_szAlternate)
 {
     if (a_szAlternate && a_szAlternate[0] != '+')

@@ -1,9 +1,7 @@
 // psapi.dll for the memory report: loaded by full path from the system folder,
 // never through the search path, and released when the report is done.
+#include "os_cosfile.h"
 #include "os_cosmem_dump.h"
-#include "os_cosstring.h"
-
-#include <cwchar>
 
 namespace
 {
@@ -13,16 +11,6 @@ template <class TProc>
 TProc Lookup(HMODULE a_hmodule, const char* a_szName)
 {
     return reinterpret_cast<TProc>(reinterpret_cast<void (*)()>(GetProcAddress(a_hmodule, a_szName)));
-}
-
-HMODULE LoadFromSystemFolder(const wchar_t* a_wszName)
-{
-    wchar_t wszPath[OS_PATH_SIZE];
-    UINT uiLength = GetSystemDirectoryW(wszPath, OS_PATH_SIZE);
-    if (uiLength == 0 || uiLength + 1 + wcslen(a_wszName) >= static_cast<size_t>(OS_PATH_SIZE)) return nullptr;
-    SWcsCat(wszPath, OS_PATH_SIZE, L"\\");
-    SWcsCat(wszPath, OS_PATH_SIZE, a_wszName);
-    return LoadLibraryW(wszPath);
 }
 }  // namespace
 
@@ -42,7 +30,7 @@ COsMemPsapi::~COsMemPsapi()
 bool COsMemPsapi::Load(bool a_bModules)
 {
     Unload();
-    m_hmodule = LoadFromSystemFolder(L"psapi.dll");
+    m_hmodule = OsFileLoadSystemLibrary(L"psapi.dll");
     if (!m_hmodule)
     {
         OSLOG(OS_LOG_ERROR, "mem>>> sorry, can't find psapi.dll...");

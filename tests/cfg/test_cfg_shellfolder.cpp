@@ -3,12 +3,16 @@
 // library, which is then loaded once and kept across stops and starts.
 #include "os_coscfg_dirs.h"
 #include "os_coscfg_services.h"
+#include "os_testimports.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -137,6 +141,71 @@ TEST(ShellFolders, StartLoadsNeitherTheShellNorUser32)
     ostest::ProcessResult result = ostest::RunProcess(ostest::SiblingProgram("cfg_child.exe") + " libraries");
     ASSERT_EQ(0u, result.m_dwExitCode);
     EXPECT_EQ("shfolder=0 shell32=0 user32=0", result.m_strOutput.substr(0, result.m_strOutput.find_first_of("\r\n")));
+}
+
+namespace
+{
+// Every name this program's loads of a library receive, recorded from the
+// program's start on: the shell folder library is loaded once per process,
+// by whichever test asks first.
+std::mutex s_mutexLoads;
+std::vector<std::wstring> s_awstrLoads;
+decltype(&LoadLibraryA) s_pfnLoadLibraryA = nullptr;
+decltype(&LoadLibraryW) s_pfnLoadLibraryW = nullptr;
+
+void RecordLoad(const std::wstring& a_wstrName)
+{
+    std::lock_guard<std::mutex> lock(s_mutexLoads);
+    s_awstrLoads.push_back(a_wstrName);
+}
+
+HMODULE WINAPI RecordedLoadLibraryA(LPCSTR a_szName)
+{
+    RecordLoad(std::wstring(a_szName, a_szName + strlen(a_szName)));
+    return s_pfnLoadLibraryA(a_szName);
+}
+
+HMODULE WINAPI RecordedLoadLibraryW(LPCWSTR a_wszName)
+{
+    RecordLoad(a_wszName);
+    return s_pfnLoadLibraryW(a_wszName);
+}
+
+const bool s_bRecording = ostest::RedirectImport("LoadLibraryA", &RecordedLoadLibraryA, &s_pfnLoadLibraryA) |
+                          ostest::RedirectImport("LoadLibraryW", &RecordedLoadLibraryW, &s_pfnLoadLibraryW);
+}  // namespace
+
+// A library searched for by bare name is looked for in the program's own
+// folder first, where a planted copy would run with an installer's rights:
+// the shell folder library comes from the system folder by its full path.
+TEST(ShellFolders, LibraryLoadedFromTheSystemFolder)
+{
+    ASSERT_TRUE(s_bRecording);
+    ostest::TempFolder temp;
+    ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
+    ostest::EnvScope arguments("ORB_OSSERVICESARGUMENTS", nullptr);
+    OsServicesSetRegistration("<arguments><uniquename>shell</uniquename><entity>application</entity></arguments>");
+    {
+        MachineKeyScope machine;
+        ASSERT_TRUE(machine.Active());
+        machine.Set(s_wszShellFolders, L"Common Desktop", L"%UNKNOWN%\\Desktop");
+        OsServicesStart(nullptr);
+    }
+    OsServicesStop();
+    OsServicesSetRegistration(nullptr);
+    ASSERT_NE(nullptr, GetModuleHandleA("shfolder.dll"));
+
+    wchar_t wszSystem[MAX_PATH];
+    GetSystemDirectoryW(wszSystem, MAX_PATH);
+    std::wstring wstrExpected = std::wstring(wszSystem) + L"\\shfolder.dll";
+    std::lock_guard<std::mutex> lock(s_mutexLoads);
+    bool bLoaded = false;
+    for (const std::wstring& wstrName : s_awstrLoads)
+    {
+        if (_wcsicmp(wstrName.c_str(), wstrExpected.c_str()) == 0) bLoaded = true;
+        else EXPECT_EQ(std::wstring::npos, wstrName.find(L"shfolder")) << "loaded as " << std::string(wstrName.begin(), wstrName.end());
+    }
+    EXPECT_TRUE(bLoaded) << "no load by the full path";
 }
 
 TEST(ShellFolders, LibraryLoadedOnceAndKeptForTheProcess)
