@@ -1,5 +1,6 @@
 // Environment variables and registry reads.
 #include "os_coscfg_env.h"
+#include "os_testimports.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,66 @@ TEST_F(RegistryFixture, ReadsValuesBelowTheCurrentUser)
     std::string strDefault = m_strKey + "\\Sub\\";
     EXPECT_EQ(OS_STS_SUCCESS, GetRegistryValue(OS_CFGREGISTRY_CURRENTUSER, strDefault.c_str(), szBuffer, sizeof(szBuffer)));
     EXPECT_STREQ("default value", szBuffer);
+}
+
+namespace
+{
+// Windows hands text stored without a terminator back as it is, filling a
+// buffer of its exact size (Wine's narrow read adds one and asks for a byte
+// more): while armed, a read answers so.
+decltype(&RegQueryValueExA) s_pfnRegQueryValueExA = nullptr;
+bool s_bFillExactly = false;
+
+LSTATUS WINAPI FillingRegQueryValueExA(HKEY a_hkey, LPCSTR a_szName, LPDWORD a_pdwReserved, LPDWORD a_pdwType,
+                                       LPBYTE a_pbData, LPDWORD a_pdwBytes)
+{
+    if (!s_bFillExactly) return s_pfnRegQueryValueExA(a_hkey, a_szName, a_pdwReserved, a_pdwType, a_pbData, a_pdwBytes);
+    if (*a_pdwBytes < 4) return ERROR_MORE_DATA;
+    if (a_pdwType) *a_pdwType = REG_SZ;
+    memcpy(a_pbData, "abcd", 4);
+    *a_pdwBytes = 4;
+    return ERROR_SUCCESS;
+}
+}  // namespace
+
+// Text stored without its terminator comes back terminated, or, when it fills
+// the buffer to the last byte, as the empty text with "too small": never as
+// bytes a caller would read past. Binary values come back as they are.
+TEST_F(RegistryFixture, TextComesBackTerminated)
+{
+    ASSERT_TRUE(ostest::RedirectImport("RegQueryValueExA", &FillingRegQueryValueExA, &s_pfnRegQueryValueExA));
+    HKEY hkey = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (m_strKey + "\\Sub").c_str(), 0, KEY_SET_VALUE, &hkey));
+    RegSetValueExA(hkey, "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcd"), 4);
+    RegSetValueExA(hkey, "Binary", 0, REG_BINARY, reinterpret_cast<const BYTE*>("abcd"), 4);
+    RegCloseKey(hkey);
+    struct Case
+    {
+        const char* m_szValue;
+        size_t m_sizetBuffer;
+        bool m_bFillExactly;
+        EOSSTS m_sts;
+        const char* m_szRead;   // the buffer as text (15 bytes of 'x' before the read)
+    };
+    const Case acase[] = {
+        {"Bare", 8, false, OS_STS_SUCCESS, "abcd"},
+        {"Bare", 4, true, OS_STS_NOMEMORY, ""},
+        {"Bare", 8, true, OS_STS_SUCCESS, "abcd"},
+        {"Name", 8, false, OS_STS_SUCCESS, "scanner"},
+        {"Binary", 4, false, OS_STS_SUCCESS, "abcdxxxxxxxxxxx"},
+    };
+    for (const Case& c : acase)
+    {
+        char szBuffer[16];
+        memset(szBuffer, 'x', sizeof(szBuffer));
+        szBuffer[sizeof(szBuffer) - 1] = 0;
+        std::string strPath = m_strKey + "\\Sub\\" + c.m_szValue;
+        s_bFillExactly = c.m_bFillExactly;
+        EXPECT_EQ(c.m_sts, GetRegistryValue(OS_CFGREGISTRY_CURRENTUSER, strPath.c_str(), szBuffer, c.m_sizetBuffer))
+            << c.m_szValue << " " << c.m_sizetBuffer;
+        s_bFillExactly = false;
+        EXPECT_STREQ(c.m_szRead, szBuffer) << c.m_szValue << " " << c.m_sizetBuffer;
+    }
 }
 
 TEST_F(RegistryFixture, PathWithoutBackslashNamesTheDefaultValueOfTheKey)

@@ -35,4 +35,9 @@ EOSSTS SetEnv(const char* a_szEnvName, const char* a_szValue);
 
 /// Reads the raw data of a registry value: a_szKey is "key\value" below the root
 /// (slashes count as backslashes); a path without a backslash names the key's default value.
+/// 0 read; 3 a bad argument, no such key or value, or a value larger than a_sizetBytes;
+/// 2 a text value (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) stored without its terminator
+/// that fills the buffer, which then holds the empty text. Text always comes back
+/// terminated: the registry keeps it as it was written, and a terminator missing
+/// there is added behind the data.
 EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, void* a_szBuffer, size_t a_sizetBytes);

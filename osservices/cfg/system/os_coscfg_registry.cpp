@@ -25,6 +25,26 @@ public:
 private:
     HKEY m_hkey = nullptr;
 };
+
+// The registry stores text as it was written, terminator or not: a value that
+// fills the buffer to the last byte without one would make the caller read
+// past it. Text gets its terminator behind the data when there is room;
+// without room the read fails as too small, with an empty text, rather than
+// answer a value cut to fit. Binary values come back as they are.
+EOSSTS TerminateText(DWORD a_dwType, char* a_szBuffer, DWORD a_dwBytes, size_t a_sizetBytes, const char* a_szKey,
+                     const char* a_szValueName)
+{
+    if (a_dwType != REG_SZ && a_dwType != REG_EXPAND_SZ && a_dwType != REG_MULTI_SZ) return OS_STS_SUCCESS;
+    if (a_dwBytes > 0 && a_szBuffer[a_dwBytes - 1] == 0) return OS_STS_SUCCESS;
+    if (a_dwBytes < a_sizetBytes)
+    {
+        a_szBuffer[a_dwBytes] = 0;
+        return OS_STS_SUCCESS;
+    }
+    if (a_sizetBytes) a_szBuffer[0] = 0;
+    OSLOG_DEBUG("registry text without room for its terminator...<%s> <%s>", a_szKey, a_szValueName);
+    return OS_STS_NOMEMORY;
+}
 }  // namespace
 
 EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, void* a_szBuffer, size_t a_sizetBytes)
@@ -72,11 +92,12 @@ EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, vo
         return OS_STS_BADARGUMENT;
     }
     DWORD dwBytes = static_cast<DWORD>(a_sizetBytes);
-    lResult = RegQueryValueExA(key.Get(), szValueName, nullptr, nullptr, static_cast<BYTE*>(a_szBuffer), &dwBytes);
+    DWORD dwType = REG_NONE;
+    lResult = RegQueryValueExA(key.Get(), szValueName, nullptr, &dwType, static_cast<BYTE*>(a_szBuffer), &dwBytes);
     if (lResult != ERROR_SUCCESS)
     {
         OSLOG_DEBUG("RegQueryValueEx failed...%d <%s> <%s>", static_cast<int>(lResult), szKey, szValueName);
         return OS_STS_BADARGUMENT;
     }
-    return OS_STS_SUCCESS;
+    return TerminateText(dwType, static_cast<char*>(a_szBuffer), dwBytes, a_sizetBytes, szKey, szValueName);
 }
