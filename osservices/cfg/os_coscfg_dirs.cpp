@@ -358,6 +358,14 @@ EOSSTS COsCfgImpl::ResolveDirectories(char* a_szBase, int32_t a_lBaseSize, char*
 
 EOSSTS COsCfgImpl::ResolveDirectories()
 {
+    // The unique name becomes a folder and the names of the log and settings
+    // files: a path, a device name or a name Windows would cut (a trailing
+    // dot or blank) would put them elsewhere, or nowhere at all.
+    if (m_szUniqueName[0] && !OsFilePathIsPlainName(m_szUniqueName))
+    {
+        OSLOG(OS_LOG_ERROR, "m_szUniqueName is not a folder name...<%s>", m_szUniqueName);
+        return OS_STS_FAILURE;
+    }
     char szModule[OS_PATH_SIZE];
     char szFolder[OS_PATH_SIZE];
     ModulePaths(szModule, szFolder);

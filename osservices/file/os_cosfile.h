@@ -70,7 +70,10 @@ void OsFilePathExe(char* a_szPath, int32_t a_lSize);
 /// backslash (0 without one), the name what follows it. Both outputs optional.
 void OsFilePathSplit(char* a_szPath, int32_t* a_plDirectoryLength, char** a_pszName);
 /// True for one plain folder or file name: not empty, not "." or "..", no
-/// separators, drive colon, wildcards or characters no file name may hold.
+/// separators, drive colon, wildcards or characters no file name may hold, not
+/// ending in a dot or a blank, and no device name ("nul", "CON.txt", "com1",
+/// "lpt9.log": CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, with or
+/// without an extension).
 bool OsFilePathIsPlainName(const char* a_szName);
 /// The absolute form of a_szName (relative to the current folder).
 EOSSTS OsFilePathAbsolute(char* a_szAbsolute, int32_t a_lSize, const char* a_szName);

@@ -142,6 +142,28 @@ void OsFilePathSplit(char* a_szPath, int32_t* a_plDirectoryLength, char** a_pszN
     if (a_pszName) *a_pszName = pszSlash ? pszSlash + 1 : a_szPath;
 }
 
+namespace
+{
+// Names Windows takes for a device in any folder, whatever extension follows
+// and whatever blanks stand before it: "nul", "CON.txt", "com1 .log".
+bool IsDeviceName(const char* a_szName)
+{
+    static const char* const s_aszDevice[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    size_t sizetBase = strcspn(a_szName, ".");
+    while (sizetBase > 0 && a_szName[sizetBase - 1] == ' ') --sizetBase;
+    for (const char* szDevice : s_aszDevice)
+    {
+        if (sizetBase == strlen(szDevice) && _strnicmp(a_szName, szDevice, sizetBase) == 0) return true;
+    }
+    // COM0-COM9 and LPT0-LPT9.
+    return sizetBase == 4 && (_strnicmp(a_szName, "COM", 3) == 0 || _strnicmp(a_szName, "LPT", 3) == 0) &&
+           a_szName[3] >= '0' && a_szName[3] <= '9';
+}
+}  // namespace
+
+// A name that ends in a dot or a blank is not the name Windows creates (it
+// drops them), and a device name opens the device: either would put what the
+// caller meant as a folder or file somewhere else, or nowhere.
 bool OsFilePathIsPlainName(const char* a_szName)
 {
     if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
@@ -149,7 +171,8 @@ bool OsFilePathIsPlainName(const char* a_szName)
     {
         if (*psz < 32 || strchr("\\/:*?\"<>|", *psz)) return false;
     }
-    return true;
+    char chLast = a_szName[strlen(a_szName) - 1];
+    return chLast != '.' && chLast != ' ' && !IsDeviceName(a_szName);
 }
 
 EOSSTS OsFilePathAbsolute(char* a_szAbsolute, int32_t a_lSize, const char* a_szName)

@@ -93,6 +93,9 @@ TEST_F(Brand, ACompanyShortNameNamesTheFolderOnlyWhenItIsOnePlainFolderName)
         {"longer than the buffer", std::string(300, 's'), "orb_tarvo", s_szDefaultShort},
         {"a path", "..\\elsewhere", "orb_tarvo", s_szDefaultShort},
         {"a drive", "C:", "orb_tarvo", s_szDefaultShort},
+        {"a device", "nul", "orb_tarvo", s_szDefaultShort},
+        {"a device with an extension", "aux.txt", "orb_tarvo", s_szDefaultShort},
+        {"ending in a dot", "name.", "orb_tarvo", s_szDefaultShort},
         {"a plain name", "Acme", "Acme", "Acme"},
         {"the built-in company in any case", "tarvo", "orb_tarvo", "tarvo"},
     };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -282,6 +283,32 @@ TEST_F(ServicesStart, UniqueNameIsCutTo63Characters)
     std::string strRegistration = "<uniquename>" + strName + "</uniquename><entity>application</entity>";
     Start(strRegistration.c_str());
     EXPECT_EQ(std::string(63, 'n'), Info().m_szUniqueName);
+}
+
+// A unique name that cannot be one folder name (a device, a trailing dot, a
+// path) resolves no folders: the start goes on without a tree, creating
+// nothing, rather than put the program's files on a device or elsewhere.
+TEST_F(ServicesStart, AUniqueNameThatIsNoFolderNameResolvesNoFolders)
+{
+    for (const char* szName : {"nul", "com1.log", "name.", "..\\up"})
+    {
+        SCOPED_TRACE(szName);
+        std::string strRegistration = std::string("<uniquename>") + szName + "</uniquename><entity>application</entity>";
+        Start(strRegistration.c_str());
+        ASSERT_NE(nullptr, g_poscfg);
+        EXPECT_STREQ("", g_poscfg->m_poscfgimpl->m_szUserDirectory);
+        OsServicesStop();
+        WIN32_FIND_DATAA data;
+        HANDLE hfind = FindFirstFileA((m_temp.Path() + "\\*").c_str(), &data);
+        int iEntries = 0;
+        if (hfind != INVALID_HANDLE_VALUE)
+        {
+            do iEntries += strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0;
+            while (FindNextFileA(hfind, &data));
+            FindClose(hfind);
+        }
+        EXPECT_EQ(0, iEntries) << "nothing is created";
+    }
 }
 
 TEST_F(ServicesStart, DebugVariableAndLogLevelCombine)

@@ -73,6 +73,28 @@ TEST(FilePath, Split)
     OsFilePathSplit(szFull, nullptr, nullptr);
 }
 
+// One plain name: what a caller's text must be before it becomes a folder or
+// file name. Device names open the device in any folder, and Windows drops a
+// trailing dot or blank, so each would put the caller's files elsewhere.
+TEST(FilePath, PlainNames)
+{
+    const struct
+    {
+        const char* m_szName;
+        bool m_bPlain;
+    } acase[] = {
+        {"acme", true},        {"Acme Corp", true},  {"con1", true},       {"console", true},
+        {"com10", true},       {"nul_x", true},      {".hidden", true},    {"a.b.c", true},
+        {"", false},           {".", false},         {"..", false},        {"a\\b", false},
+        {"a/b", false},        {"C:", false},        {"a*", false},        {"tab\there", false},
+        {"nul", false},        {"NUL", false},       {"CON", false},       {"prn", false},
+        {"aux.txt", false},    {"Aux.tar.gz", false}, {"com1", false},     {"COM9.log", false},
+        {"lpt9.log", false},   {"lpt1 .txt", false}, {"conin$", false},    {"CONOUT$.x", false},
+        {"name.", false},      {"name ", false},     {"name. ", false},
+    };
+    for (const auto& c : acase) EXPECT_EQ(c.m_bPlain, OsFilePathIsPlainName(c.m_szName)) << "<" << c.m_szName << ">";
+}
+
 TEST(FilePath, AbsoluteAndCurrentDirectory)
 {
     ostest::TempFolder temp;
