@@ -34,7 +34,8 @@ bool RightsOf(EOSFILEACCESS a_eosfileaccess, DWORD* a_pdwRights)
     {
         case OS_FILEACCESS_READ: *a_pdwRights = GENERIC_READ; return true;
         case OS_FILEACCESS_WRITE: *a_pdwRights = GENERIC_WRITE; return true;
-        case OS_FILEACCESS_READWRITE: *a_pdwRights = GENERIC_ALL | DELETE; return true;
+        // Modify, not full control: see OS_SECURITY_FOLDERRIGHTS.
+        case OS_FILEACCESS_READWRITE: *a_pdwRights = OS_SECURITY_FOLDERRIGHTS; return true;
         default: return false;
     }
 }

@@ -79,24 +79,51 @@ HANDLE OpenBlock(const wchar_t* a_wszName)
     return OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, a_wszName);
 }
 
-// Everyone may map the block: a process that could not would lock the mutex,
-// which the others do not see once they share the word.
+// Every process of the run, whoever its user and whatever its integrity level
+// (an elevated installer beside the user's programs), may map the block
+// read-write and wait on and release the mutex; none may change their access
+// lists or owners. A process that could not map the block would lock the
+// mutex, which the others do not see once they share the word.
+const wchar_t RUNBLOCK_SECURITY[] = L"D:(A;;0x00020007;;;WD)S:(ML;;NW;;;ME)";   // map read-write, query, read control
+const wchar_t RUNMUTEX_SECURITY[] = L"D:(A;;0x00120001;;;WD)S:(ML;;NW;;;ME)";   // wait, release, query, read control
+
+// The descriptor of one shared object, from its text; without one (a system
+// that cannot read the text) the object gets the default security.
+class RunSecurity
+{
+public:
+    explicit RunSecurity(const wchar_t* a_wszText)
+    {
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(a_wszText, SDDL_REVISION_1, &m_psd, nullptr))
+            m_sa.lpSecurityDescriptor = m_psd;
+    }
+    ~RunSecurity()
+    {
+        if (m_psd) LocalFree(m_psd);
+    }
+    RunSecurity(const RunSecurity&) = delete;
+    RunSecurity& operator=(const RunSecurity&) = delete;
+    SECURITY_ATTRIBUTES* Attributes() { return &m_sa; }
+
+private:
+    PSECURITY_DESCRIPTOR m_psd = nullptr;
+    SECURITY_ATTRIBUTES m_sa = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+};
+
 HANDLE CreateBlock(const wchar_t* a_wszName, bool* a_pbCreated)
 {
-    PSECURITY_DESCRIPTOR psd = nullptr;
-    SECURITY_ATTRIBUTES sa = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;WD)", SDDL_REVISION_1, &psd, nullptr))
-        sa.lpSecurityDescriptor = psd;
-    HANDLE hblock = CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(OsLogRunBlock), a_wszName);
+    RunSecurity security(RUNBLOCK_SECURITY);
+    HANDLE hblock = CreateFileMappingW(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0,
+                                       sizeof(OsLogRunBlock), a_wszName);
     *a_pbCreated = hblock && GetLastError() != ERROR_ALREADY_EXISTS;
-    if (psd) LocalFree(psd);
     if (!hblock) hblock = OpenBlock(a_wszName);
     return hblock;
 }
 
 HANDLE CreateMutexOfFile(const wchar_t* a_wszName)
 {
-    HANDLE hmutex = CreateMutexW(nullptr, FALSE, a_wszName);
+    RunSecurity security(RUNMUTEX_SECURITY);
+    HANDLE hmutex = CreateMutexExW(security.Attributes(), a_wszName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     // Created by a process of another user: it can still be waited on.
     if (!hmutex) hmutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, a_wszName);
     return hmutex;

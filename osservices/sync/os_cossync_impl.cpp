@@ -1,6 +1,7 @@
 // COsSyncImpl: creating, opening and closing an event or mutex, setting and
 // resetting events, and watching a process.
 #include "os_cossync_internal.h"
+#include "os_coscfg_security.h"
 #include "os_cosfile.h"
 #include "os_cosstring.h"
 
@@ -87,9 +88,14 @@ EOSSTS COsSyncImpl::MakeHandle()
     SECURITY_ATTRIBUTES* psa = bNamed ? OsSyncSecurity(pod.m_eossynctype) : nullptr;
     switch (pod.m_eossynctype)
     {
+    // A named object asks for what the library does with it and no more: the
+    // plain calls ask for every right, which a process of another user (or
+    // of another integrity level) is not granted on an object that already
+    // exists, and would be refused.
     case OS_SYNCTYPE_EVENT:
         // Auto-reset, not signalled: one wait takes one set.
-        pod.m_hSync = CreateEventA(psa, FALSE, FALSE, bNamed ? szKernel : nullptr);
+        pod.m_hSync = CreateEventExA(psa, bNamed ? szKernel : nullptr, 0,
+                                     bNamed ? OS_SECURITY_EVENTRIGHTS : EVENT_ALL_ACCESS);
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateEvent failed...");
@@ -97,7 +103,7 @@ EOSSTS COsSyncImpl::MakeHandle()
         }
         return OS_STS_SUCCESS;
     case OS_SYNCTYPE_MUTEX:
-        pod.m_hSync = CreateMutexA(psa, FALSE, szKernel);
+        pod.m_hSync = CreateMutexExA(psa, szKernel, 0, OS_SECURITY_MUTEXRIGHTS);
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateMutex failed...");

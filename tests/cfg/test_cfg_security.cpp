@@ -50,14 +50,43 @@ bool IsCleared(const SECURITY_ATTRIBUTES* a_psa)
 {
     return a_psa->nLength == 0 && a_psa->lpSecurityDescriptor == nullptr;
 }
+
+// The medium integrity label of a set's descriptor, or -1 without a label.
+long MediumLabelMask(const SECURITY_ATTRIBUTES* a_psa)
+{
+    BOOL bPresent = FALSE;
+    BOOL bDefaulted = FALSE;
+    PACL pacl = nullptr;
+    if (!GetSecurityDescriptorSacl(a_psa->lpSecurityDescriptor, &bPresent, &pacl, &bDefaulted) || !bPresent || !pacl)
+        return -1;
+    for (DWORD i = 0; i < pacl->AceCount; ++i)
+    {
+        ACE_HEADER* pheader = nullptr;
+        if (!GetAce(pacl, i, reinterpret_cast<void**>(&pheader)) || pheader->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+            continue;
+        SYSTEM_MANDATORY_LABEL_ACE* pace = reinterpret_cast<SYSTEM_MANDATORY_LABEL_ACE*>(pheader);
+        if (SidText(&pace->SidStart) == "S-1-16-8192") return static_cast<long>(pace->Mask);
+    }
+    return -1;
+}
 }  // namespace
 
+// No user of the product tree or of a run's named objects may change their
+// access lists or owners: modify rights on folders (read, write, run,
+// delete), wait and signal rights on events and mutexes. Named objects carry
+// the medium label with no writing up, so that an elevated member of a run
+// and the user's programs share them.
 TEST(Security, EachSetGrantsItsRightsToEveryoneAndUsers)
 {
     CreateSecurityAttributes("sectest");
-    ExpectGrants(GetDirectorySecurity(), 0x10010000);
-    ExpectGrants(GetEventSecurity(), 0x1F0003);
-    ExpectGrants(GetMutexSecurity(), 0x1F0001);
+    ExpectGrants(GetDirectorySecurity(), 0x001301BF);
+    ExpectGrants(GetEventSecurity(), 0x00120003);
+    ExpectGrants(GetMutexSecurity(), 0x00120001);
+    for (DWORD dwRights : {OS_SECURITY_FOLDERRIGHTS, OS_SECURITY_EVENTRIGHTS, OS_SECURITY_MUTEXRIGHTS})
+        EXPECT_EQ(0u, dwRights & (WRITE_DAC | WRITE_OWNER | GENERIC_ALL)) << std::hex << dwRights;
+    EXPECT_EQ(-1, MediumLabelMask(GetDirectorySecurity())) << "folders take the label of where they are made";
+    EXPECT_EQ(SYSTEM_MANDATORY_LABEL_NO_WRITE_UP, MediumLabelMask(GetEventSecurity()));
+    EXPECT_EQ(SYSTEM_MANDATORY_LABEL_NO_WRITE_UP, MediumLabelMask(GetMutexSecurity()));
     ReleaseSecurityAttributes();
     EXPECT_TRUE(IsCleared(GetDirectorySecurity()));
     EXPECT_TRUE(IsCleared(GetEventSecurity()));
@@ -88,7 +117,7 @@ TEST(Security, ServiceStartBuildsAndStopReleasesThem)
     ostest::EnvScope folders("ORB_SHGETFOLDERPATH", temp.Path().c_str());
     OsServicesSetRegistration("<uniquename>sectest</uniquename><entity>application</entity>");
     OsServicesStart(nullptr);
-    ExpectGrants(GetDirectorySecurity(), 0x10010000);
+    ExpectGrants(GetDirectorySecurity(), 0x001301BF);
     OsServicesStop();
     OsServicesSetRegistration(nullptr);
     EXPECT_TRUE(IsCleared(GetDirectorySecurity()));

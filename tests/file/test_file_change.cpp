@@ -1,8 +1,10 @@
 // Deleting, moving and copying; creating directories; grants and attributes; temporary names.
 #include "os_cosfile.h"
+#include "os_testimports.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
+#include <aclapi.h>
 
 #include <fstream>
 #include <sstream>
@@ -249,6 +251,42 @@ TEST(FileDirectory, RootedPathIsBuiltAtTheRootNotBelowTheCurrentDirectory)
     EXPECT_FALSE(ostest::PathExists(temp.Join(strName)));
     OsFileSetCurrentDirectory(szOld);
     ostest::RemoveTree(strAtRoot);
+}
+
+namespace
+{
+// The access masks of the last list a grant handed to the system: Wine
+// accepts a list without keeping it, so the test reads it on its way there.
+decltype(&SetNamedSecurityInfoW) s_pfnSetNamedSecurityInfoW = nullptr;
+std::vector<DWORD> s_adwGrantedMasks;
+
+DWORD WINAPI WatchedSetNamedSecurityInfoW(LPWSTR a_wszName, SE_OBJECT_TYPE a_type, SECURITY_INFORMATION a_info,
+                                          PSID a_psidOwner, PSID a_psidGroup, PACL a_pdacl, PACL a_psacl)
+{
+    s_adwGrantedMasks.clear();
+    for (DWORD i = 0; a_pdacl && i < a_pdacl->AceCount; ++i)
+    {
+        ACCESS_ALLOWED_ACE* pace = nullptr;
+        if (GetAce(a_pdacl, i, reinterpret_cast<void**>(&pace))) s_adwGrantedMasks.push_back(pace->Mask);
+    }
+    return s_pfnSetNamedSecurityInfoW(a_wszName, a_type, a_info, a_psidOwner, a_psidGroup, a_pdacl, a_psacl);
+}
+}  // namespace
+
+// Read and write access for everyone and the users group is the right to
+// modify (read, write, run, delete), never the right to change the list or
+// the owner, with which any user could take over what others write there.
+TEST(FileAccess, ReadWriteGrantIsModifyNotFullControl)
+{
+    ASSERT_TRUE(ostest::RedirectImport("SetNamedSecurityInfoW", &WatchedSetNamedSecurityInfoW, &s_pfnSetNamedSecurityInfoW));
+    ostest::TempFolder temp;
+    EXPECT_EQ(OS_STS_SUCCESS, OsFileGrantAccess(temp.Path().c_str(), OS_FILEACCESS_READWRITE));
+    ASSERT_EQ(2u, s_adwGrantedMasks.size());
+    for (DWORD dwMask : s_adwGrantedMasks)
+    {
+        EXPECT_EQ(0x001301BFu, dwMask);
+        EXPECT_EQ(0u, dwMask & (WRITE_DAC | WRITE_OWNER | GENERIC_ALL));
+    }
 }
 
 TEST(FileAccess, GrantsAndAttributes)

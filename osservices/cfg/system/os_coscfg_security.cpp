@@ -12,16 +12,16 @@ struct SecuritySet
     PSID m_psidEveryone;
     PSID m_psidUsers;
     PACL m_pacl;
-    PACL m_paclSecond;   // never set; released with the first when it is
+    PACL m_paclSecond;   // the integrity label's list of the event and mutex sets
     EXPLICIT_ACCESSA m_aexplicit[2];
     PSECURITY_DESCRIPTOR m_psd;
     SECURITY_ATTRIBUTES m_sa;
 };
 
 const DWORD s_adwRights[3] = {
-    GENERIC_ALL | DELETE,   // directories
-    EVENT_ALL_ACCESS,       // named events
-    MUTEX_ALL_ACCESS,       // named mutexes
+    OS_SECURITY_FOLDERRIGHTS,   // directories
+    OS_SECURITY_EVENTRIGHTS,    // named events
+    OS_SECURITY_MUTEXRIGHTS,    // named mutexes
 };
 
 SecuritySet s_aset[3];
@@ -39,7 +39,9 @@ void FillEntry(EXPLICIT_ACCESSA* a_pexplicit, DWORD a_dwRights, PSID a_psid, TRU
 }
 
 // Builds one set; false at the first step that fails (the set keeps what it got).
-bool BuildSet(SecuritySet* a_pset, DWORD a_dwRights)
+// Named objects also get the medium integrity label; folders take theirs from
+// where they are created.
+bool BuildSet(SecuritySet* a_pset, DWORD a_dwRights, bool a_bLabel)
 {
     if (!ConvertStringSidToSidA("S-1-1-0", &a_pset->m_psidEveryone)) return false;
     if (!ConvertStringSidToSidA("S-1-5-32-545", &a_pset->m_psidUsers)) return false;
@@ -52,6 +54,7 @@ bool BuildSet(SecuritySet* a_pset, DWORD a_dwRights)
     if (!a_pset->m_psd) return false;
     if (!InitializeSecurityDescriptor(a_pset->m_psd, SECURITY_DESCRIPTOR_REVISION)) return false;
     if (!SetSecurityDescriptorDacl(a_pset->m_psd, TRUE, a_pset->m_pacl, FALSE)) return false;
+    if (a_bLabel) OsSecurityAddMediumLabel(a_pset->m_psd, &a_pset->m_paclSecond);
 
     a_pset->m_sa.nLength = sizeof(SECURITY_ATTRIBUTES);
     a_pset->m_sa.lpSecurityDescriptor = a_pset->m_psd;
@@ -86,12 +89,39 @@ void OsSecurityFillGrants(EXPLICIT_ACCESSA (&a_aexplicit)[2], DWORD a_dwRights, 
     FillEntry(&a_aexplicit[1], a_dwRights, a_psidUsers, TRUSTEE_IS_GROUP);
 }
 
+bool OsSecurityAddMediumLabel(PSECURITY_DESCRIPTOR a_psd, PACL* a_ppaclLabel)
+{
+    *a_ppaclLabel = nullptr;
+    PSECURITY_DESCRIPTOR psdLabel = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(OS_SECURITY_MEDIUMLABEL, SDDL_REVISION_1, &psdLabel,
+                                                              nullptr))
+        return false;
+    BOOL bPresent = FALSE;
+    BOOL bDefaulted = FALSE;
+    PACL paclLabel = nullptr;
+    bool bAdded = false;
+    if (GetSecurityDescriptorSacl(psdLabel, &bPresent, &paclLabel, &bDefaulted) && bPresent && paclLabel)
+    {
+        // A copy of its own: the list inside the converted descriptor goes with it.
+        PACL paclCopy = static_cast<PACL>(LocalAlloc(LMEM_FIXED, paclLabel->AclSize));
+        if (paclCopy)
+        {
+            memcpy(paclCopy, paclLabel, paclLabel->AclSize);
+            bAdded = SetSecurityDescriptorSacl(a_psd, TRUE, paclCopy, FALSE) != 0;
+            if (bAdded) *a_ppaclLabel = paclCopy;
+            else LocalFree(paclCopy);
+        }
+    }
+    LocalFree(psdLabel);
+    return bAdded;
+}
+
 void CreateSecurityAttributes(const char* a_szUniqueName)
 {
     ReleaseSecurityAttributes();
     for (int i = 0; i < 3; ++i)
     {
-        if (!BuildSet(&s_aset[i], s_adwRights[i])) return;
+        if (!BuildSet(&s_aset[i], s_adwRights[i], i > 0)) return;
     }
     ReleaseLpk(a_szUniqueName);
 }

@@ -7,6 +7,27 @@
 
 #include <aclapi.h>
 
+/// What everyone and the users group may do in a shared folder and below it:
+/// read, write, run and delete (the "modify" right). Never the rights to change
+/// an access list or an owner (WRITE_DAC, WRITE_OWNER, GENERIC_ALL): with those,
+/// any user could take over what an elevated installer or a service later
+/// writes there.
+const DWORD OS_SECURITY_FOLDERRIGHTS = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+/// What every process of a run may do with a named event: wait, set and reset, query, read its descriptor.
+const DWORD OS_SECURITY_EVENTRIGHTS = SYNCHRONIZE | READ_CONTROL | EVENT_MODIFY_STATE | 0x0001 /* query state */;
+/// What every process of a run may do with a named mutex: wait, release, query, read its descriptor.
+const DWORD OS_SECURITY_MUTEXRIGHTS = SYNCHRONIZE | READ_CONTROL | MUTEX_MODIFY_STATE;
+/// The integrity label of every named object the library shares: medium, no
+/// writing up. An elevated installer's objects would otherwise carry its high
+/// level, and the user's programs of the same run could not signal them.
+const wchar_t OS_SECURITY_MEDIUMLABEL[] = L"S:(ML;;NW;;;ME)";
+
+/// Adds the medium integrity label (OS_SECURITY_MEDIUMLABEL) to a descriptor
+/// in absolute form; the label's list is allocated with LocalAlloc and handed
+/// back in *a_ppaclLabel for the caller to free once the descriptor is gone.
+/// False (the descriptor unchanged) where the system cannot build the label.
+bool OsSecurityAddMediumLabel(PSECURITY_DESCRIPTOR a_psd, PACL* a_ppaclLabel);
+
 /// Builds the three sets; releases lpk.dll once for the process named "vorexe".
 void CreateSecurityAttributes(const char* a_szUniqueName);
 /// Frees the three attribute sets (the service stop does this).
