@@ -131,7 +131,7 @@ HMODULE OsFileLoadSystemLibrary(const wchar_t* a_wszName);
 const DWORD OS_FILE_HOLDPATIENCEMS = 1000;
 
 /// Paces the retries of a file call that met another program's hold (a sharing
-/// or lock violation): pauses that double from 5 ms, for at most the patience
+/// or lock violation): pauses that double from 5 ms up to 40 ms, for at most the patience
 /// given. Holds by scanners, indexers and other writers of the same file are
 /// short; a longer one fails the call, with the file as it was. One object per
 /// call; any thread.

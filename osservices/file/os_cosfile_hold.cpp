@@ -6,6 +6,10 @@
 namespace
 {
 const DWORD HOLD_FIRSTPAUSE_MS = 5;
+// Pauses stop growing here: a reader that opens the file again and again
+// leaves it free only between its reads, and a second of pauses that kept
+// doubling would look for such a moment only eight times.
+const DWORD HOLD_LONGESTPAUSE_MS = 40;
 }  // namespace
 
 OsFileHoldRetry::OsFileHoldRetry(DWORD a_dwPatienceMs, bool a_bAccessDeniedPasses)
@@ -23,7 +27,7 @@ bool OsFileHoldRetry::Again(DWORD a_dwError)
     DWORD dwPause = m_dwPauseMs < m_dwPatienceMs - m_dwWaitedMs ? m_dwPauseMs : m_dwPatienceMs - m_dwWaitedMs;
     Sleep(dwPause);
     m_dwWaitedMs += dwPause;
-    m_dwPauseMs *= 2;
+    if (m_dwPauseMs < HOLD_LONGESTPAUSE_MS) m_dwPauseMs *= 2;
     SetLastError(a_dwError);
     return true;
 }
