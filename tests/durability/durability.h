@@ -28,16 +28,35 @@ const char* WriterName(Writer a_writer);
 std::string TargetOf(Writer a_writer, const std::string& a_strFolder);
 
 // Writes generation a_u32Generation of the writer's file through the library
-// (the profile engine, or three trailer updates); false when a call failed.
+// (the profile engine, or three trailer updates); false when a call failed,
+// and then, with a_pstrFailure, which call it was and the status it answered.
 // The trailer form needs a memory manager and a file that already holds the
 // base content (CreateTrailerBase).
-bool WriteGeneration(Writer a_writer, const std::string& a_strFile, uint32_t a_u32Generation);
+bool WriteGeneration(Writer a_writer, const std::string& a_strFile, uint32_t a_u32Generation,
+                     std::string* a_pstrFailure = nullptr);
 void CreateTrailerBase(const std::string& a_strFile);
 
+// How many processes rewrote the file at once. One writer leaves one whole
+// generation; several leave each value or resource whole, but their caches
+// and updates interleave, so generations may sit side by side.
+enum class Writers
+{
+    ONE,
+    SEVERAL
+};
+
 // Empty when the file holds one whole generation (for the trailer: each
-// resource whole, the three at most one generation apart, r0 the newest),
-// otherwise what is wrong with it.
-std::string CheckFile(Writer a_writer, const std::string& a_strFile);
+// resource whole, the three at most one generation apart, r0 the newest;
+// with several writers only each value or resource whole), otherwise what is
+// wrong with it. CheckBytes judges the bytes of the file as read.
+std::string CheckFile(Writer a_writer, const std::string& a_strFile, Writers a_writers = Writers::ONE);
+std::string CheckBytes(Writer a_writer, const std::string& a_strBytes, Writers a_writers);
+
+// The section and key of profile key a_iKey (0 is in every generation), and
+// whether a value read from it is one that a generation wrote: empty when it
+// is, otherwise what is wrong with it.
+void ProfileKeyName(int a_iKey, std::string* a_pstrSection, std::string* a_pstrKey);
+std::string CheckProfileValue(int a_iKey, const std::string& a_strValue);
 
 // Files in the target's folder other than the target itself.
 int CountBeside(const std::string& a_strFile);

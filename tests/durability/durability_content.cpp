@@ -47,34 +47,50 @@ std::vector<uint8_t> ResourceData(int a_iResource, uint32_t a_u32Generation)
     return ab;
 }
 
-bool WriteProfile(const std::string& a_strFile, uint32_t a_u32Generation)
+std::string Failure(const char* a_szCall, EOSSTS a_eossts)
+{
+    return std::string(a_szCall) + " answered " + std::to_string(static_cast<int>(a_eossts));
+}
+
+bool WriteProfile(const std::string& a_strFile, uint32_t a_u32Generation, std::string* a_pstrFailure)
 {
     for (int iKey = 0; iKey < PROFILE_KEYS; ++iKey)
     {
-        std::string strSection = "Section" + std::to_string(iKey / PROFILE_KEYSPERSECTION);
-        std::string strKey = "Key" + std::to_string(iKey);
-        if (OsProfileSet(a_strFile.c_str(), strSection.c_str(), strKey.c_str(),
-                         ProfileValue(iKey, a_u32Generation).c_str()) != OS_STS_SUCCESS)
+        std::string strSection;
+        std::string strKey;
+        ProfileKeyName(iKey, &strSection, &strKey);
+        EOSSTS eossts = OsProfileSet(a_strFile.c_str(), strSection.c_str(), strKey.c_str(),
+                                     ProfileValue(iKey, a_u32Generation).c_str());
+        if (eossts != OS_STS_SUCCESS)
+        {
+            if (a_pstrFailure) *a_pstrFailure = Failure("OsProfileSet", eossts);
             return false;
+        }
     }
-    return OsProfileWrite(a_strFile.c_str()) == OS_STS_SUCCESS;
+    EOSSTS eossts = OsProfileWrite(a_strFile.c_str());
+    if (eossts != OS_STS_SUCCESS && a_pstrFailure) *a_pstrFailure = Failure("OsProfileWrite", eossts);
+    return eossts == OS_STS_SUCCESS;
 }
 
-bool WriteTrailer(const std::string& a_strFile, uint32_t a_u32Generation)
+bool WriteTrailer(const std::string& a_strFile, uint32_t a_u32Generation, std::string* a_pstrFailure)
 {
     COsResource osresource;
     for (int i = 0; i < TRAILER_RESOURCES; ++i)
     {
         std::vector<uint8_t> ab = ResourceData(i, a_u32Generation);
         std::string strName = "r" + std::to_string(i);
-        if (osresource.Update(a_strFile.c_str(), strName.c_str(), OS_RESOURCETYPE_RCDATA,
-                              static_cast<uint32_t>(ab.size()), ab.data(), true) != OS_STS_SUCCESS)
+        EOSSTS eossts = osresource.Update(a_strFile.c_str(), strName.c_str(), OS_RESOURCETYPE_RCDATA,
+                                          static_cast<uint32_t>(ab.size()), ab.data(), true);
+        if (eossts != OS_STS_SUCCESS)
+        {
+            if (a_pstrFailure) *a_pstrFailure = Failure(("the update of " + strName).c_str(), eossts);
             return false;
+        }
     }
     return true;
 }
 
-std::string CheckProfile(const std::string& a_strText)
+std::string CheckProfile(const std::string& a_strText, Writers a_writers)
 {
     int iKeys = 0;
     long lGeneration = -1;
@@ -92,7 +108,8 @@ std::string CheckProfile(const std::string& a_strText)
         unsigned uGeneration = 0;
         if (sscanf(strLine.c_str() + sizetEqual + 1, "%u|", &uGeneration) != 1) return "a value without generation";
         if (lGeneration < 0) lGeneration = static_cast<long>(uGeneration);
-        if (static_cast<long>(uGeneration) != lGeneration) return "two generations in one file";
+        if (a_writers == Writers::ONE && static_cast<long>(uGeneration) != lGeneration)
+            return "two generations in one file";
         if (strLine.substr(sizetEqual + 1) != ProfileValue(iKey, uGeneration)) return "a damaged value: " + strLine;
         ++iKeys;
     }
@@ -117,7 +134,7 @@ std::string CheckResource(const std::string& a_strBytes, const COsResourceTraile
     return "";
 }
 
-std::string CheckTrailer(const std::string& a_strBytes)
+std::string CheckTrailer(const std::string& a_strBytes, Writers a_writers)
 {
     if (a_strBytes.size() < TRAILER_BASESIZE + OS_RESOURCE_TRAILERSIZE)
         return "the file is " + std::to_string(a_strBytes.size()) + " bytes long";
@@ -134,8 +151,9 @@ std::string CheckTrailer(const std::string& a_strBytes)
         if (!strFault.empty()) return strFault;
     }
     // One update after the other, r0 first: r0 >= r1 >= r2 >= r0 - 1.
-    if (au32Generation[0] < au32Generation[1] || au32Generation[1] < au32Generation[2] ||
-        au32Generation[0] > au32Generation[2] + 1)
+    if (a_writers == Writers::ONE &&
+        (au32Generation[0] < au32Generation[1] || au32Generation[1] < au32Generation[2] ||
+         au32Generation[0] > au32Generation[2] + 1))
         return "the resources' generations do not follow one another";
     return "";
 }
@@ -151,10 +169,11 @@ std::string TargetOf(Writer a_writer, const std::string& a_strFolder)
     return a_strFolder + (a_writer == Writer::PROFILE ? "\\settings.ini" : "\\carrier.bin");
 }
 
-bool WriteGeneration(Writer a_writer, const std::string& a_strFile, uint32_t a_u32Generation)
+bool WriteGeneration(Writer a_writer, const std::string& a_strFile, uint32_t a_u32Generation,
+                     std::string* a_pstrFailure)
 {
-    return a_writer == Writer::PROFILE ? WriteProfile(a_strFile, a_u32Generation)
-                                       : WriteTrailer(a_strFile, a_u32Generation);
+    return a_writer == Writer::PROFILE ? WriteProfile(a_strFile, a_u32Generation, a_pstrFailure)
+                                       : WriteTrailer(a_strFile, a_u32Generation, a_pstrFailure);
 }
 
 void CreateTrailerBase(const std::string& a_strFile)
@@ -164,11 +183,29 @@ void CreateTrailerBase(const std::string& a_strFile)
     ostest::WriteFile(a_strFile, strBase);
 }
 
-std::string CheckFile(Writer a_writer, const std::string& a_strFile)
+std::string CheckFile(Writer a_writer, const std::string& a_strFile, Writers a_writers)
 {
     if (!ostest::PathExists(a_strFile)) return "the file is gone";
-    std::string strBytes = ostest::ReadFile(a_strFile);
-    return a_writer == Writer::PROFILE ? CheckProfile(strBytes) : CheckTrailer(strBytes);
+    return CheckBytes(a_writer, ostest::ReadFile(a_strFile), a_writers);
+}
+
+std::string CheckBytes(Writer a_writer, const std::string& a_strBytes, Writers a_writers)
+{
+    return a_writer == Writer::PROFILE ? CheckProfile(a_strBytes, a_writers) : CheckTrailer(a_strBytes, a_writers);
+}
+
+void ProfileKeyName(int a_iKey, std::string* a_pstrSection, std::string* a_pstrKey)
+{
+    *a_pstrSection = "Section" + std::to_string(a_iKey / PROFILE_KEYSPERSECTION);
+    *a_pstrKey = "Key" + std::to_string(a_iKey);
+}
+
+std::string CheckProfileValue(int a_iKey, const std::string& a_strValue)
+{
+    unsigned uGeneration = 0;
+    if (sscanf(a_strValue.c_str(), "%u|", &uGeneration) != 1) return "a value without generation: \"" + a_strValue + "\"";
+    if (a_strValue != ProfileValue(a_iKey, uGeneration)) return "a damaged value: \"" + a_strValue + "\"";
+    return "";
 }
 
 int CountBeside(const std::string& a_strFile)

@@ -2,6 +2,7 @@
 // the seed; the file must read back as one whole generation each time.
 #include "durability.h"
 
+#include "os_testmoments.h"
 #include "os_testsupport.h"
 
 #include <cstdio>
@@ -10,35 +11,6 @@ namespace durability
 {
 namespace
 {
-// The moments of the kills: a fixed seed gives the same sample every run.
-class Moments
-{
-public:
-    explicit Moments(uint32_t a_u32Seed) : m_u32State(a_u32Seed ? a_u32Seed : 1) {}
-    uint32_t Next(uint32_t a_u32Bound)
-    {
-        m_u32State ^= m_u32State << 13;
-        m_u32State ^= m_u32State >> 17;
-        m_u32State ^= m_u32State << 5;
-        return m_u32State % a_u32Bound;
-    }
-
-private:
-    uint32_t m_u32State;
-};
-
-// Waits a_u32Micro microseconds, spinning: Sleep would round them to milliseconds.
-void Spin(uint32_t a_u32Micro)
-{
-    LARGE_INTEGER liFrequency;
-    LARGE_INTEGER liStart;
-    LARGE_INTEGER liNow;
-    QueryPerformanceFrequency(&liFrequency);
-    QueryPerformanceCounter(&liStart);
-    do QueryPerformanceCounter(&liNow);
-    while ((liNow.QuadPart - liStart.QuadPart) * 1000000 / liFrequency.QuadPart < a_u32Micro);
-}
-
 std::string ChildCommand(const std::string& a_strChild, Writer a_writer, const std::string& a_strFile,
                          uint32_t a_u32Generation)
 {
@@ -78,7 +50,7 @@ std::string KillWhileWriting(const std::string& a_strCommand, uint32_t a_u32Dela
     if (dwWait == WAIT_OBJECT_0)
     {
         Sleep(a_u32DelayMicro / 1000);
-        Spin(a_u32DelayMicro % 1000);
+        ostest::Spin(a_u32DelayMicro % 1000);
     }
     else if (dwWait == WAIT_OBJECT_0 + 1)
     {
@@ -115,7 +87,8 @@ KillTally RunKills(Writer a_writer, int a_iKills, uint32_t a_u32Seed, const std:
         Fault(&tally, "the first generation could not be written");
         return tally;
     }
-    Moments moments(a_u32Seed);
+    // The moments of the kills: a fixed seed gives the same sample every run.
+    ostest::Moments moments(a_u32Seed);
     for (int i = 1; i <= a_iKills; ++i)
     {
         // A generation number of its own for every child, so that each kill
