@@ -211,12 +211,6 @@ bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime)
     return true;
 }
 
-int64_t OsProfileFileTime(const char* a_szPath)
-{
-    int64_t llWriteTime = 0;
-    return OsProfileReadFileTime(a_szPath, &llWriteTime) ? llWriteTime : 0;
-}
-
 int OsProfileFindSlot(const char* a_szFile, char (&a_szPath)[OS_PATH_SIZE])
 {
     OsFilePathCopy(a_szPath, OS_PATH_SIZE, a_szFile);

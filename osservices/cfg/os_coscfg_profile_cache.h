@@ -51,6 +51,4 @@ EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot);
 // The last-write time of a file from its attributes, without opening it;
 // false when they cannot be read.
 bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime);
-// The last-write time of a file, or 0 when it cannot be read.
-int64_t OsProfileFileTime(const char* a_szPath);
 HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DWORD a_dwDisposition);

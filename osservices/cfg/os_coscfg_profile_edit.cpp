@@ -212,8 +212,11 @@ EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
     SetLastError(0);
     if (sts != OS_STS_SUCCESS) return OS_STS_FAILURE;
     a_pslot->m_lDirty = 0;
-    // Our own write is no change from elsewhere: the next read must not reload over later sets.
-    a_pslot->m_llWriteTime = OsProfileFileTime(a_pslot->m_szPath);
+    // Our own write is no change from elsewhere: the next read must not reload
+    // over later sets. Its time comes from the new version itself: read back
+    // by path it could be another process's save made right after ours, which
+    // would then never be read.
+    a_pslot->m_llWriteTime = file.WrittenTime();
     return OS_STS_SUCCESS;
 }
 

@@ -186,14 +186,21 @@ public:
     EOSSTS Commit();
     /// Drops the new version; the file stays as it was.
     void Discard();
+    /// The last-write time (a FILETIME as a 64-bit number) that the new version
+    /// carried when it took the file's name, 0 before a successful Commit. Taken
+    /// from the new version itself, not read back by path: another process's
+    /// save right after ours must not pass for ours.
+    int64_t WrittenTime() const { return m_llWrittenTime; }
 
 private:
     EOSSTS SetLength(uint32_t a_u32Length);
+    void StampWriteTime();
     EOSSTS PutInPlace();
     void RemoveLeftovers();
 
     OsHandle<OsFileHandleTraits> m_hfile;   // the new version, open while it is written
     EOSSTS m_stsWrite;
+    int64_t m_llWrittenTime;
     uint32_t m_u32Reserved;
     uint32_t m_u32Written;
     wchar_t m_wszTarget[OS_PATH_SIZE];

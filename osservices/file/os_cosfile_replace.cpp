@@ -58,7 +58,7 @@ bool ParseWriter(const wchar_t* a_wszText, DWORD* a_pdwProcessId, DWORD* a_pdwTh
 }  // namespace
 
 COsFileReplacement::COsFileReplacement()
-    : m_stsWrite(OS_STS_SUCCESS), m_u32Reserved(0), m_u32Written(0)
+    : m_stsWrite(OS_STS_SUCCESS), m_llWrittenTime(0), m_u32Reserved(0), m_u32Written(0)
 {
     m_wszTarget[0] = 0;
     m_wszNew[0] = 0;
@@ -73,6 +73,7 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
 {
     Discard();
     m_stsWrite = OS_STS_SUCCESS;
+    m_llWrittenTime = 0;
     m_u32Written = 0;
     m_u32Reserved = 0;
     if (!a_szPath || !OsFileToWide(a_szPath, m_wszTarget)) return OS_STS_BADARGUMENT;
@@ -152,6 +153,7 @@ EOSSTS COsFileReplacement::Commit()
 {
     EOSSTS sts = m_hfile.IsValid() ? m_stsWrite : OS_STS_FAILURE;
     if (sts == OS_STS_SUCCESS && m_u32Written != m_u32Reserved && m_u32Reserved) sts = SetLength(m_u32Written);
+    if (sts == OS_STS_SUCCESS) StampWriteTime();
     if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile.Get())) sts = SystemCallFailed("FlushFileBuffers", m_wszNew);
     if (sts != OS_STS_SUCCESS)
     {
@@ -160,9 +162,25 @@ EOSSTS COsFileReplacement::Commit()
     }
     m_hfile.Reset();
     sts = PutInPlace();
-    if (sts != OS_STS_SUCCESS) Discard();
+    if (sts != OS_STS_SUCCESS)
+    {
+        Discard();
+        m_llWrittenTime = 0;
+    }
     m_wszNew[0] = 0;
     return sts;
+}
+
+// The new version's last-write time is set explicitly, and kept: a file
+// system that would otherwise move it when the handle closes then leaves it
+// as recorded, and the rename does not change it. Where the time cannot be
+// set, the one the file carries is taken.
+void COsFileReplacement::StampWriteTime()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    if (!SetFileTime(m_hfile.Get(), nullptr, nullptr, &ft)) GetFileTime(m_hfile.Get(), nullptr, nullptr, &ft);
+    m_llWrittenTime = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
 void COsFileReplacement::Discard()

@@ -172,6 +172,41 @@ TEST_F(ProfileCheck, AHoldDuringAReloadNeverMakesAKeyMissing)
     EXPECT_EQ("1", Get(strFile, "a", "x"));
 }
 
+namespace
+{
+// Another process saves the file right after our save has taken its name.
+decltype(&MoveFileExW) s_pfnMoveFileExW = nullptr;
+std::string s_strSaveAfterOurs;   // the file to save again; empty: nothing happens
+
+BOOL WINAPI SavedAgainMoveFileExW(LPCWSTR a_wszExisting, LPCWSTR a_wszNew, DWORD a_dwFlags)
+{
+    BOOL bMoved = s_pfnMoveFileExW(a_wszExisting, a_wszNew, a_dwFlags);
+    if (bMoved && !s_strSaveAfterOurs.empty())
+    {
+        std::string strFile = s_strSaveAfterOurs;
+        s_strSaveAfterOurs.clear();
+        ChangeOnDisk(strFile, "[a]\r\nx=theirs\r\n");
+    }
+    return bMoved;
+}
+}  // namespace
+
+// The time of our own save is the one our new version carried: read back by
+// path after the rename, it would be another process's save made in between,
+// and that save would never be read.
+TEST_F(ProfileCheck, ASaveRightAfterOursIsReadAgain)
+{
+    ASSERT_TRUE(ostest::RedirectImport("MoveFileExW", &SavedAgainMoveFileExW, &s_pfnMoveFileExW));
+    std::string strFile = m_temp.Join("race.ini");
+    ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
+    ASSERT_EQ("1", Get(strFile, "a", "x"));
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "a", "x", "ours"));
+    s_strSaveAfterOurs = strFile;
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
+    EXPECT_TRUE(s_strSaveAfterOurs.empty()) << "the other save was made";
+    EXPECT_EQ("theirs", Get(strFile, "a", "x"));
+}
+
 // A file of many sections, keys and comments goes back to disk byte for byte,
 // far past any piece a write could be split into.
 TEST_F(ProfileCheck, ALargeFileIsWrittenBackWhole)
