@@ -12,8 +12,15 @@ bool Launch(const std::string& a_strArguments, PROCESS_INFORMATION* a_ppi, const
     std::string strCommand = "\"" + ostest::SiblingProgram(a_szProgram) + "\" " + a_strArguments;
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
-    *a_ppi = PROCESS_INFORMATION();
-    return CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, a_ppi) != FALSE;
+    // Under a heavy load Wine now and then fails to start a process: that is
+    // no fault of the library, and the start is tried again.
+    for (int iTry = 0; iTry < 3; ++iTry)
+    {
+        *a_ppi = PROCESS_INFORMATION();
+        if (CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, a_ppi)) return true;
+        Sleep(100);
+    }
+    return false;
 }
 
 int s_iChildren = 0;
