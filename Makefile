@@ -58,7 +58,10 @@ bench: setup $(addprefix build-,$(PRESETS))
 # Last come the soaks of what several processes share (a log file, a group,
 # a named mutex over shared blocks, files rewritten beside their readers):
 # FUZZ_SOAK_KILLS kills each (0 skips them), and per soak the processes,
-# kills, operations and broken promises, with the first one.
+# kills, operations and broken promises, with the first one. Standard error
+# (the library's warning echo of every refused input) goes to
+# build/$(FUZZ_PRESET)/fuzz/<program>.stderr; scripts/run-fuzz ends with the
+# tables, the echo counted, and any other line found there.
 FUZZ_COUNT ?= 100000
 FUZZ_SEED ?= 0x05ee0d16
 FUZZ_KILLS ?= 1000
@@ -67,13 +70,7 @@ FUZZ_PRESET ?= win64-checked
 fuzz: setup
 	cmake --preset $(FUZZ_PRESET)
 	cmake --build --preset $(FUZZ_PRESET) -j $(JOBS) --target hostile_fuzz durability_fuzz soak_fuzz
-	@cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./hostile_fuzz.exe $(FUZZ_COUNT) $(FUZZ_SEED) $(FUZZ_FORMATS)
-	@if [ "$(FUZZ_KILLS)" != 0 ]; then \
-		cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./durability_fuzz.exe $(FUZZ_KILLS) $(FUZZ_SEED); \
-	fi
-	@if [ "$(FUZZ_SOAK_KILLS)" != 0 ]; then \
-		cd build/$(FUZZ_PRESET)/bin && ../../../scripts/wine-run ./soak_fuzz.exe $(FUZZ_SOAK_KILLS) $(FUZZ_SEED); \
-	fi
+	@scripts/run-fuzz $(FUZZ_PRESET) $(FUZZ_COUNT) $(FUZZ_SEED) $(FUZZ_KILLS) $(FUZZ_SOAK_KILLS) $(FUZZ_FORMATS)
 
 clean:
 	rm -rf build

@@ -124,6 +124,46 @@ void BenchTrailer(const std::string& a_strFolder)
         settings);
 }
 
+// The whole-file writer against the least a safe save does: the same bytes
+// written beside, flushed and renamed over the file. What the writer adds
+// (the leftover search, the access list handed on, the rename by handle tried
+// first) should stay within a fifth of it.
+void BenchSave(const std::string& a_strFolder)
+{
+    std::string strOurs = a_strFolder + "\\save_ours.bin";
+    std::wstring wstrPeer = std::wstring(a_strFolder.begin(), a_strFolder.end()) + L"\\save_peer.bin";
+    std::wstring wstrBeside = wstrPeer + L".new";
+    std::string strBytes(45 * 1024, 's');
+    auto bare = [&](int32_t a_lOperations) {
+        for (int32_t l = 0; l < a_lOperations; ++l)
+        {
+            HANDLE hfile = CreateFileW(wstrBeside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD dw = 0;
+            WriteFile(hfile, strBytes.data(), static_cast<DWORD>(strBytes.size()), &dw, nullptr);
+            FlushFileBuffers(hfile);
+            CloseHandle(hfile);
+            MoveFileExW(wstrBeside.c_str(), wstrPeer.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        }
+    };
+    bare(1);
+    osbench::Settings settings;
+    settings.m_lRuns = 7;
+    settings.m_lOperations = 40;
+    osbench::Compare("whole-file save of 45 KB over the file",
+                     {"COsFileReplacement",
+                      [&](int32_t a_lOperations) {
+                          for (int32_t l = 0; l < a_lOperations; ++l)
+                          {
+                              COsFileReplacement file;
+                              file.Begin(strOurs.c_str(), static_cast<uint32_t>(strBytes.size()));
+                              file.Write(strBytes.data(), static_cast<uint32_t>(strBytes.size()));
+                              file.Commit();
+                          }
+                      }},
+                     {"write beside+flush+rename", bare}, settings);
+}
+
 // The flush alone: what the disk's write-through costs on this machine.
 void BenchFlush(const std::string& a_strFolder)
 {
@@ -164,6 +204,7 @@ int main()
         COsMem osmem(OS_MEM_METHOD_GLOBALALLOC, true);
         BenchProfile(strFolder);
         BenchTrailer(strFolder);
+        BenchSave(strFolder);
         BenchFlush(strFolder);
     }
     OsProfileFreeAll();

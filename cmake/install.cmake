@@ -17,6 +17,13 @@ install(EXPORT osservicesTargets
   NAMESPACE osservices::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/osservices)
 
+# The README's program with its CMakeLists.txt, the first program a user builds
+# against the package (tests/package builds this installed copy).
+install(FILES
+  ${PROJECT_SOURCE_DIR}/tests/package/consumer/main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/package/consumer/CMakeLists.txt
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/osservices/examples/consumer)
+
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/osservicesConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/osservicesConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/osservices)

@@ -32,23 +32,34 @@ enum EOSSTS : int32_t
 };
 
 /// The one translation of a system error code into a status: not found, access
-/// denied, cannot create, sharing violation, already exists; 1 for the rest.
+/// denied, cannot create, sharing violation, already exists; 1 for the rest. Any thread.
+/// @param a_dwError a system error code, as GetLastError gives it.
+/// @return 0 for ERROR_SUCCESS; 257 file or path not found; 258 access denied; 259 ERROR_CANNOT_MAKE;
+/// 260 sharing violation; 261 ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS; 1 any other code.
 EOSSTS OsStatusFromSystemError(DWORD a_dwError);
 
 /// The name and meaning of a status, as "NAME: meaning" (for example
 /// "OS_STS_NOMORE: no such node" for the XML module). The same number means
 /// different things in different modules, so the caller names the module that
 /// returned it by its folder name: "cfg", "file", "log", "string", "mem",
-/// "time", "thread", "sync", "xml", "resource" or "locale". A null, empty or
-/// unknown module gives the meaning shared by all modules; a number no module
-/// uses gives "unknown status". The text is constant; any thread may call this
-/// before the start and after the stop.
+/// "time", "thread", "sync", "xml", "resource" or "locale". Every status a
+/// module's calls answer has that module's own text (0 is "success" for all).
+/// A null, empty or unknown module, or a number the module never answers (any
+/// number for "log" and "string", whose calls answer no status), gives the
+/// meaning shared by all modules; a number no module uses gives "unknown
+/// status". The text is constant; any thread may call this before the start
+/// and after the stop.
+/// @param a_szModule the module's folder name; null or unknown gives the shared meaning.
+/// @param a_eossts the status to name.
+/// @return a constant text of the library, never null; the caller neither frees nor changes it.
 const char* OsStatusText(const char* a_szModule, EOSSTS a_eossts);
 
 /// Lower-cases a_dwLength UTF-16 units in place with the system's case table
 /// (file-system casing, as CharLowerBuffW). Through kernel32, so that the
 /// library imports nothing from user32: loading user32 starts the window and
-/// font machinery, which costs a console program more than its whole work.
+/// font machinery, which costs a console program more than its whole work. Any thread.
+/// @param a_wszText the text, changed in place; it needs no terminator. Null does nothing.
+/// @param a_dwLength how many UTF-16 units to lower-case; 0 does nothing.
 void OsLowerCaseWide(wchar_t* a_wszText, DWORD a_dwLength);
 
 // ---------------------------------------------------------------------------
@@ -60,6 +71,10 @@ enum EOSLOGFLAG : uint32_t
     OS_LOG_ERROR = 1,              ///< 'E': written whenever the log is open
     OS_LOG_DEBUG = 4,              ///< debug detail: issued only while debug is on
     OS_LOG_SPECIAL8 = 8,           ///< the one ordinary level that passes mode 16
+    /// The level of an ordinary line (a value read, a step done): written
+    /// whenever the log is open, debug on or off, marked '.', never echoed to
+    /// standard error; held back by the module filter and by mode 64. Level 8.
+    OS_LOG_ORDINARY = OS_LOG_SPECIAL8,
     OS_LOG_FLUSH = 16,             ///< mask: flush the file after this line
     OS_LOG_SPECIAL32 = 32,         ///< written only once the level-32 latch is set
     OS_LOG_WARNING = 64,           ///< 'A': also echoed to standard error
@@ -76,17 +91,26 @@ const int OS_PATH_SIZE = MAX_PATH;
 /// Spin lock on a 32-bit word: 0 free, 1 held. Not re-entrant, no owner kept.
 typedef volatile LONG OsSpinWord;
 
-/// Acquires the lock; yields the processor between attempts. Not re-entrant.
+/// Acquires the lock; yields the processor between attempts. Not re-entrant. Any thread (or process, for a
+/// word in shared memory); a holder that ended leaves the word held for good.
+/// @param a_plWord the lock word; must not be null.
 void OsSpinLock(OsSpinWord* a_plWord);
-EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);   ///< 0 acquired, 4 busy
-/// Releases the lock.
+/// Acquires the lock when it is free, without waiting. Any thread.
+/// @param a_plWord the lock word; must not be null.
+/// @return 0 acquired (the caller releases it with OsSpinUnlock); 4 busy (held by someone, the caller included).
+EOSSTS OsSpinTryLock(OsSpinWord* a_plWord);
+/// Releases the lock, whoever holds it: no owner is checked. Any thread.
+/// @param a_plWord the lock word; must not be null.
 void OsSpinUnlock(OsSpinWord* a_plWord);
 
 /// Whether the thread a lock word names as its holder has certainly ended, so
 /// that a waiter may take the lock over: no thread of that identifier exists,
 /// its object is signalled, or (a_dwProcessId non-zero) the identifier now
 /// belongs to a thread of another process. A thread that may not be opened is
-/// taken to run. Keeps the caller's last error.
+/// taken to run. Keeps the caller's last error. Any thread.
+/// @param a_dwThreadId the identifier of the holder's thread, as the lock word records it.
+/// @param a_dwProcessId the holder's process identifier; 0 when unknown (the process is then not compared).
+/// @return true when the holder has certainly ended; false when it may still run.
 bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 
 // ---------------------------------------------------------------------------
@@ -129,14 +153,24 @@ bool OsLockHolderEnded(DWORD a_dwThreadId, DWORD a_dwProcessId);
 class COsLog;
 extern COsLog* g_poslog;   ///< null before the start, after the stop, or when creation failed
 
-/// Writes one line through the process-wide logger; keeps the caller's last error.
+/// Writes one line through the process-wide logger; keeps the caller's last error. Without a logger (before
+/// the start, after the stop) nothing is written. Any thread; COsLog::Print says which lines pass.
+/// @param a_szModule the caller's source file as the line names it (OS_HERE gives ".\\name.cpp"); null is
+/// shown empty.
+/// @param a_iLine the caller's source line.
+/// @param a_eoslogflag the level, one EOSLOGFLAG value (OS_LOG_FLUSH may be added).
+/// @param a_szFormat the message as a printf format (Windows runtime conventions); null writes an empty message.
+/// @param ... the values the format names.
 void OsLogPrint(const char* a_szModule, int a_iLine, uint32_t a_eoslogflag, const char* a_szFormat, ...)
     OS_PRINTF_FORMAT(4, 5);
 
-/// True while a logger exists and its level value is non-zero.
+/// True while a logger exists and its level value is non-zero. Any thread.
+/// @return whether debug lines (level 4) are written.
 bool OsLogDebugOn();
 
-/// The logger's log file path; empty without a logger.
+/// The logger's log file path; empty without a logger or without a log path. Any thread.
+/// @param a_szBuffer receives the path; null does nothing.
+/// @param a_lSize its size in characters, terminator included; below 1 does nothing. A longer path is cut.
 void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
 
 /// Writes a log line at a level; evaluates its arguments only while a logger exists.
@@ -156,7 +190,8 @@ void OsLogGetFilename(char* a_szBuffer, int32_t a_lSize);
 // on those modules.
 // ---------------------------------------------------------------------------
 
-/// The logger's level value (COsLog::GetDebug); 0 without a logger.
+/// The logger's level value (COsLog::GetDebug); 0 without a logger. Any thread.
+/// @return the level value, its latched mode bits removed.
 int32_t OsLogLevel();
 /// The bit of that value that has the memory manager validate the heaps
 /// around each allocation and release (the log's OS_LOGMODE_HEAPCHECK).
@@ -172,15 +207,30 @@ void ExportServiceArguments();
 // out of the library; creation and deletion are traced while debug is on.
 // Use: OsMemNew<COsCfgImpl>(OS_HERE, "COsCfgImpl", args...).
 // ---------------------------------------------------------------------------
-/// Writes the creation trace of an object (while debug is on).
+/// Writes the creation trace of an object (while debug is on), or "OsMemNew failed..." at level 64 for a null
+/// object. Any thread.
+/// @param a_szModule the caller's source file (OS_HERE).
+/// @param a_iLine the caller's source line.
+/// @param a_pvObject the new object; null means its creation failed.
+/// @param a_sizetBytes its size in bytes.
+/// @param a_szClass its class name as the trace shows it.
 void OsMemNewTrace(const char* a_szModule, int a_iLine, const void* a_pvObject, size_t a_sizetBytes,
                    const char* a_szClass);
-/// Writes the deletion trace of an object (while debug is on).
+/// Writes the deletion trace of an object (while debug is on). Any thread.
+/// @param a_szModule the caller's source file (OS_HERE).
+/// @param a_iLine the caller's source line.
+/// @param a_pvObject the object about to be deleted.
 void OsMemDeleteTrace(const char* a_szModule, int a_iLine, const void* a_pvObject);
 
 template <class T, class... TArgs>
 /// Creates a T with new, guarded against failure: traced while debug is on, "OsMemNew failed..." at level 64
-/// and null when it fails. Release it with OsMemDelete.
+/// and null when it fails. Release it with OsMemDelete. An exception of the constructor is caught. The block comes
+/// from the ordinary heap, not from the memory manager, so this works before the start. Any thread.
+/// @param a_szModule the caller's source file (OS_HERE).
+/// @param a_iLine the caller's source line.
+/// @param a_szClass the class name the trace shows.
+/// @param a_args the constructor's arguments.
+/// @return the new object, owned by the caller; null when it could not be made.
 T* OsMemNew(const char* a_szModule, int a_iLine, const char* a_szClass, TArgs&&... a_args)
 {
     T* pobject = nullptr;
@@ -196,7 +246,10 @@ T* OsMemNew(const char* a_szModule, int a_iLine, const char* a_szClass, TArgs&&.
     return pobject;
 }
 
-/// Deletes an object made by OsMemNew and clears the owner's pointer first.
+/// Deletes an object made by OsMemNew and clears the owner's pointer first. Any thread.
+/// @param a_szModule the caller's source file (OS_HERE).
+/// @param a_iLine the caller's source line.
+/// @param a_pobject the owner's pointer, null afterwards; already null does nothing.
 template <class T>
 void OsMemDelete(const char* a_szModule, int a_iLine, T*& a_pobject)
 {

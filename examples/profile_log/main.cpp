@@ -28,7 +28,7 @@ int main()
         return ExampleFailed("a missing key was found");
 
     // Log lines: an error line is always written; a debug line only while debug is on.
-    OSLOG(OS_LOG_ERROR, "resolution from the profile...<%s>", szResolution);
+    OSLOG(OS_LOG_ORDINARY, "resolution from the profile...<%s>", szResolution);
     OSLOG_DEBUG("written only with debug on");
 
     // The lines go to the run's log folder: ask the logger where.

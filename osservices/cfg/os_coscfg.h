@@ -216,7 +216,10 @@ extern const OsCfgName s_aoscfgsection[];
 /// The names of the tags of section 1, ending with a null name.
 extern const OsCfgName s_aoscfgtag[];
 
-/// Id of the row whose name matches, ignoring case; 0 when none does.
+/// Id of the row whose name matches, ignoring case; 0 when none does. Any thread.
+/// @param a_poscfgname a name table ending with a null name; null gives 0.
+/// @param a_szName the name looked for; null gives 0.
+/// @return the row's id, or 0.
 int32_t OsCfgFindName(const OsCfgName* a_poscfgname, const char* a_szName);
 
 /// Seven version texts of 16 characters: major, minor, patch, build, day, month, year.
@@ -353,12 +356,20 @@ private:
     void ReleaseEnvironment();
 };
 
-/// The facade: one process-wide instance, created by OsServicesStart.
+/// The facade: one process-wide instance, created by OsServicesStart. Its values are read without a lock:
+/// any thread may read them once the start is over; a Set changes a pointer that other threads read as the
+/// old or the new text.
 class COsCfg
 {
 public:
     /// Creates the configuration of the process named a_szUniqueName and registers it as g_poscfg; the service
-    /// start does this, a program does not.
+    /// start does this, a program does not. Runs the defaults (folders, INI file) on the calling thread.
+    /// @param a_szUniqueName the process's unique name (127 characters kept); null is empty.
+    /// @param a_eoscfgentity the kind of process; 0 lays out no folders.
+    /// @param a_szArguments null, or a document whose `<cfgsectionptr>`, `<cfgtagptr>` and `<cfgdataptr>` give in
+    /// hexadecimal the addresses of the caller's local section and tag name tables and value array (borrowed
+    /// until the object's end).
+    /// @param a_aszVersion the version block, copied; null leaves it empty.
     COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eoscfgentity, const char* a_szArguments,
            const OsCfgVersion a_aszVersion);
     ~COsCfg();
@@ -369,33 +380,71 @@ public:
     /// housekeeping.
     void SetDefaults();
     /// The value at (section, tag): text valid until the stop; an empty text for an unset or unknown address.
+    /// Any thread.
+    /// @param a_lSection 1 to 5, or a local section (1001 on).
+    /// @param a_lTag 1 to 248 (EOSCFGTAG), or a local tag (1001 on).
+    /// @return the stored text, owned by the configuration or by whoever Set it: do not change or free it. Null
+    /// only without an implementation (a warning line).
     const char* Get(int32_t a_lSection, int32_t a_lTag);
     /// Stores a value at (section, tag); the text is borrowed and must stay valid until the stop. 3 for an
     /// address out of range.
+    /// @param a_lSection 1 to 5, or a local section.
+    /// @param a_lTag 1 to 248, or a local tag.
+    /// @param a_szValue the text, not copied; null makes the address read as empty.
+    /// @return 0 stored; 3 an address out of range; 1 no implementation (a warning line).
     EOSSTS Set(int32_t a_lSection, int32_t a_lTag, const char* a_szValue);
-    /// The environment variables the configuration read, as (name, value) pairs.
+    /// The environment variables of the process, as (name, value) pairs: a new read-only snapshot at each call.
+    /// The hidden drive entries ("=C:") are left out. Not while another thread uses an earlier snapshot.
+    /// @return the pairs, ending with a null name, owned by the configuration: valid until the next call or the
+    /// stop. Null without an implementation or memory manager, or when the snapshot's memory cannot be had.
     const OsCfgEnv* GetEnvironment();
-    /// Reads a_szKey of a_szSection from the INI file a_szFile into a_szOut through the profile cache; 1 when
-    /// the key is absent (a_szOut then holds the default).
+    /// Reads a_szKey of a_szSection from the INI file a_szFile into a_szOut through the profile cache: OsProfileGet
+    /// (see there). Any thread.
+    /// @param a_szFile the INI file's path (UTF-8).
+    /// @param a_szSection the section, without brackets, any case.
+    /// @param a_szKey the key, any case.
+    /// @param a_szOut receives the value; emptied when the key is absent (there is no default).
+    /// @param a_lOutSize a_szOut's size in bytes, terminator included.
+    /// @return as OsProfileGet; also 1 without an implementation.
     EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szOut,
                       int32_t a_lOutSize);
-    /// Sets a_szKey of a_szSection in the cached copy of a_szFile (null value: deletes the key); ProfileWrite
-    /// saves it.
+    /// Sets a_szKey of a_szSection in the cached copy of a_szFile; ProfileWrite saves it: OsProfileSet (see there).
+    /// Nothing deletes a key: a null value is refused. Any thread.
+    /// @param a_szFile the INI file's path (UTF-8).
+    /// @param a_szSection the section, created at the end when missing.
+    /// @param a_szKey the key.
+    /// @param a_szValue the value, copied.
+    /// @return as OsProfileSet; also 1 without an implementation.
     EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
-    /// Writes the cached copy of a_szFile back to disk.
+    /// Writes the cached copy of a_szFile back to disk: OsProfileWrite (see there). Any thread.
+    /// @param a_szFile the INI file's path (UTF-8).
+    /// @return as OsProfileWrite; also 1 without an implementation.
     EOSSTS ProfileWrite(const char* a_szFile);
 
-    /// Writes the configuration report to a_szPath (or, when null, where the
-    /// report is kept by default); 1 when there is no implementation.
+    /// Writes the configuration report into the folder a_szPath (or, when null, where the
+    /// report is kept by default); 1 when there is no implementation. The file is "orboscfg.txt" ("orboscfg_"
+    /// + the model folder name + ".txt" for a utility), written whole beside the old one and put in its place.
+    /// Not while another thread writes a report.
+    /// @param a_szPath the folder, created when missing; null is the run's log folder.
+    /// @return 0 written; 259 the folder or the file could not be created or replaced (the old report stays);
+    /// 1 the environment could not be read, or no implementation.
     EOSSTS WriteReport(const char* a_szPath);
 
     /// Version texts of the program for the log header: the "VERSION"
     /// resource's text (or null), the text or its dotted form, and the four
-    /// version tags as "%02d%02d%02d%02d".
+    /// version tags as "%02d%02d%02d%02d". This one reads the program's RCDATA resource "VERSION" (31 bytes
+    /// kept); the calling thread's own log lines are held back meanwhile. The three texts live in buffers of the
+    /// process that the next call of the same function overwrites: one thread at a time.
+    /// @return the resource's text, or null when the program has no such resource.
     const char* GetPackage();
-    /// The program's version as one text ("01.02.03.04", or "01020304" when not dotted).
+    /// The program's version as one text: GetPackage's text, else GetBuild's ("01020304"); dotted, that number
+    /// read as aabbccdd and written "1.2.3.4", trailing zero parts dropped ("1.2" for "01020000").
+    /// @param a_bDotted true for the dotted form.
+    /// @return the text, in a buffer of the process (14 characters at most when dotted).
     const char* GetVersionText(bool a_bDotted);
-    /// The build number text of the version block.
+    /// The build number text of the version block: the configuration's four version tags (major, minor, patch,
+    /// build) as "%02d%02d%02d%02d".
+    /// @return the text, in a buffer of the process.
     const char* GetBuild();
 
     /// The implementation; null when its creation failed (every call then fails and logs).

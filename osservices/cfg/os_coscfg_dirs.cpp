@@ -2,6 +2,7 @@
 #include "os_coscfg.h"
 #include "os_coscfg_dirs.h"
 #include "os_coscfg_env.h"
+#include "os_coscfg_platform.h"
 #include "os_coscfg_security.h"
 #include "os_coscfg_services.h"
 #include "os_cosfile.h"
@@ -105,12 +106,29 @@ bool IsPlainFullPath(const wchar_t* a_wszPath)
     return bDrive || bShare;
 }
 
+// The system folder the 64-bit parts of the product use. A 32-bit process on
+// 64-bit Windows that names System32 is sent to SysWOW64 by the system; it
+// reaches the real folder through the alias "Sysnative", so the 32-bit and
+// the 64-bit parts find the same files.
+void NativeSystemFolder(const char* a_szSystem, char (&a_szFolder)[OS_PATH_SIZE])
+{
+    OsFilePathCopy(a_szFolder, OS_PATH_SIZE, a_szSystem);
+    if (!IsWow64()) return;
+    wchar_t wszWindows[OS_PATH_SIZE] = L"";
+    UINT uiLength = GetWindowsDirectoryW(wszWindows, OS_PATH_SIZE);
+    if (uiLength == 0 || uiLength >= static_cast<UINT>(OS_PATH_SIZE)) return;
+    COsLocale::CopyUtf8FromUnicode(a_szFolder, OS_PATH_SIZE, wszWindows);
+    OsFilePathAppend(a_szFolder, OS_PATH_SIZE, "Sysnative");
+}
+
 // One text value below HKEY_LOCAL_MACHINE, with its terminator; false when
 // it is missing, not text, or does not fit.
 bool MachineText(const wchar_t* a_wszKey, const wchar_t* a_wszValue, wchar_t (&a_wszText)[OS_PATH_SIZE])
 {
     HKEY hkey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, a_wszKey, 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS) return false;
+    // The 64-bit view, as in every registry read of the library.
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, a_wszKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &hkey) != ERROR_SUCCESS)
+        return false;
     DWORD dwType = 0;
     DWORD dwBytes = sizeof(a_wszText) - sizeof(wchar_t);   // room for the terminator the value may lack
     LONG lResult = RegQueryValueExW(hkey, a_wszValue, nullptr, &dwType, reinterpret_cast<BYTE*>(a_wszText), &dwBytes);
@@ -204,6 +222,12 @@ void HomeBase(const char* a_szCommonData, bool a_bFromShell, const char* a_szRoo
 }
 
 // R: the root of the override file next to the program, or of ORB_OVERRIDEINI.
+// A root longer than a path buffer is taken cut, as it always was (status 2).
+bool RootRead(EOSSTS a_sts)
+{
+    return a_sts == OS_STS_SUCCESS || a_sts == OS_STS_NOMEMORY;
+}
+
 void OverrideRoot(COsCfgImpl* a_pimpl, const char* a_szModule, char (&a_szRoot)[OS_PATH_SIZE])
 {
     char szOverride[OS_PATH_SIZE];
@@ -211,7 +235,7 @@ void OverrideRoot(COsCfgImpl* a_pimpl, const char* a_szModule, char (&a_szRoot)[
     char* pszDot = strrchr(szOverride, '.');
     if (pszDot && pszDot > strrchr(szOverride, '\\')) *pszDot = 0;
     SStrCat(szOverride, sizeof(szOverride), "_override.ini");
-    if (a_pimpl->ProfileGet(szOverride, "main", "root", a_szRoot, OS_PATH_SIZE) == OS_STS_SUCCESS)
+    if (RootRead(a_pimpl->ProfileGet(szOverride, "main", "root", a_szRoot, OS_PATH_SIZE)))
     {
         OsFilePathNormalize(a_szRoot, '\\');
         SetEnv("ORB_OVERRIDEINI", szOverride);
@@ -220,7 +244,7 @@ void OverrideRoot(COsCfgImpl* a_pimpl, const char* a_szModule, char (&a_szRoot)[
     char szVariable[OS_PATH_SIZE];
     GetEnv("ORB_OVERRIDEINI", "", sizeof(szVariable), szVariable);
     a_szRoot[0] = 0;
-    if (szVariable[0] && a_pimpl->ProfileGet(szVariable, "main", "root", a_szRoot, OS_PATH_SIZE) == OS_STS_SUCCESS)
+    if (szVariable[0] && RootRead(a_pimpl->ProfileGet(szVariable, "main", "root", a_szRoot, OS_PATH_SIZE)))
         OsFilePathNormalize(a_szRoot, '\\');
 }
 
@@ -385,7 +409,7 @@ EOSSTS COsCfgImpl::ResolveDirectories()
     GetSystemDirectoryW(wszSystem, OS_PATH_SIZE);
     COsLocale::CopyUtf8FromUnicode(szSystem, sizeof(szSystem), wszSystem);
     if (szRoot[0]) Join(m_szSystemDirectory, szRoot, strlen(szSystem) > 2 ? szSystem + 2 : "");
-    else OsFilePathCopy(m_szSystemDirectory, OS_PATH_SIZE, szSystem);
+    else NativeSystemFolder(szSystem, m_szSystemDirectory);
     OsFilePathAppend(m_szSystemDirectory, OS_PATH_SIZE, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "tarvo");
 
     OsTimeRecord now;

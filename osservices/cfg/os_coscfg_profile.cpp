@@ -16,11 +16,42 @@ namespace
 // unit lets every path that fits a slot (259 bytes at most) reach the system whole.
 const int PROFILE_WIDEPATHSIZE = OS_PATH_SIZE + 1;
 
-int64_t FileTimeOf(HANDLE a_hfile)
+// How far a version's write time must lie behind the check that found it
+// before its time alone tells a later save from it (in FILETIME units): FAT
+// keeps times in 2-second steps, and a share's server stamps with its own
+// clock. Until then a check also compares the file's identity, since a save
+// by another process within the same step carries the same time (and often
+// the same size).
+const int64_t PROFILE_SETTLEDAFTER = 10LL * 10000000;
+
+// How long a young version's identity, once asked, stands (in FILETIME
+// units): each ask opens the file, and where the system has no POSIX rename
+// (FAT, shares, older Windows, Wine) any open handle holds up another
+// process's save of it; a reader asking at every read would starve writers.
+// A save in the same time step is so seen within this time.
+const int64_t PROFILE_IDENTITYSTANDS = 50LL * 10000;
+
+int64_t Now()
 {
-    FILETIME ftWrite = {};
-    GetFileTime(a_hfile, nullptr, nullptr, &ftWrite);
-    return static_cast<int64_t>((static_cast<uint64_t>(ftWrite.dwHighDateTime) << 32) | ftWrite.dwLowDateTime);
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+// Whether the file is another version than the slot's, asked of the file's
+// identity: a handle for its attributes alone, which no sharing refuses. A
+// file that cannot be asked keeps the cached copy, as an unchanged one does.
+bool OtherVersion(OsProfileSlot* a_pslot)
+{
+    HANDLE hfile = OsProfileOpen(a_pslot->m_szPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (hfile == INVALID_HANDLE_VALUE) return false;
+    OsFileVersion version;
+    bool bKnown = OsFileVersionOf(hfile, &version);
+    CloseHandle(hfile);
+    if (!bKnown) return false;
+    if (!OsFileSameVersion(version, a_pslot->m_version)) return true;
+    OsProfileRecordVersion(a_pslot, version);
+    return false;
 }
 
 // Turns the raw bytes into the lines format in place: no byte-order mark, no
@@ -113,7 +144,9 @@ EOSSTS ReadSlot(const char* a_szPath, OsProfileSlot** a_ppslot)
         free(pslot);
         return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
     }
-    pslot->m_llWriteTime = FileTimeOf(hfile);
+    OsFileVersion version;
+    OsFileVersionOf(hfile, &version);
+    OsProfileRecordVersion(pslot, version);
     CloseHandle(hfile);
     ToLines(pslot->m_achData, dwRead);
     *a_ppslot = pslot;
@@ -131,11 +164,15 @@ EOSSTS RefreshSlot(int a_iSlot)
 {
     OsProfileSlot* pslot = s_aoscfgprofile[a_iSlot];
     // The usual case, a file unchanged since it was loaded, is told from its
-    // attributes in one call, without opening it. Whether the check could have
-    // opened it does not matter then: an unchanged file keeps the cached copy
-    // either way.
+    // attributes in one call, without opening it, once its version has
+    // settled; before that its identity is asked too. Whether the check could
+    // have opened it does not matter then: an unchanged file keeps the cached
+    // copy either way.
     int64_t llAttributeTime = 0;
-    if (OsProfileReadFileTime(pslot->m_szPath, &llAttributeTime) && llAttributeTime == pslot->m_llWriteTime)
+    uint64_t ullAttributeSize = 0;
+    if (OsProfileReadAttributes(pslot->m_szPath, &llAttributeTime, &ullAttributeSize) &&
+        llAttributeTime == pslot->m_version.m_llWriteTime && ullAttributeSize == pslot->m_version.m_ullSize &&
+        (pslot->m_bSettled || Now() - pslot->m_llCheckedAt < PROFILE_IDENTITYSTANDS || !OtherVersion(pslot)))
     {
         SetLastError(0);
         return OS_STS_SUCCESS;
@@ -146,9 +183,10 @@ EOSSTS RefreshSlot(int a_iSlot)
     HANDLE hfile = OsProfileOpen(pslot->m_szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     SetLastError(0);
     if (hfile == INVALID_HANDLE_VALUE) return OS_STS_SUCCESS;   // the cached copy is all there is
-    int64_t llWriteTime = FileTimeOf(hfile);
+    OsFileVersion version;
+    bool bKnown = OsFileVersionOf(hfile, &version);
     CloseHandle(hfile);
-    if (llWriteTime == pslot->m_llWriteTime) return OS_STS_SUCCESS;
+    if (bKnown && OsFileSameVersion(version, pslot->m_version)) return OS_STS_SUCCESS;
     // The cached copy goes only once the new one has been read: a file that
     // cannot be read just now keeps answering from the copy.
     OsProfileSlot* pslotNew = nullptr;
@@ -177,8 +215,11 @@ EOSSTS CopyValue(OsProfileSlot* a_pslot, const char* a_szSection, const char* a_
     {
         if (OsProfileIsKeyOf(psz, a_szKey))
         {
-            SStrCpy(a_szOut, a_lOutSize, psz + strlen(a_szKey) + 1);
-            return OS_STS_SUCCESS;
+            // A value cut to fit is no success: the caller would go on with
+            // another value than the file's.
+            const char* pszValue = psz + strlen(a_szKey) + 1;
+            SStrCpy(a_szOut, a_lOutSize, pszValue);
+            return strlen(pszValue) < static_cast<size_t>(a_lOutSize) ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
         }
     }
     return OS_STS_FAILURE;
@@ -199,7 +240,14 @@ HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DW
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime)
+void OsProfileRecordVersion(OsProfileSlot* a_pslot, const OsFileVersion& a_version)
+{
+    a_pslot->m_version = a_version;
+    a_pslot->m_llCheckedAt = Now();
+    a_pslot->m_bSettled = a_pslot->m_llCheckedAt - a_version.m_llWriteTime > PROFILE_SETTLEDAFTER;
+}
+
+bool OsProfileReadAttributes(const char* a_szPath, int64_t* a_pllWriteTime, uint64_t* a_pullSize)
 {
     wchar_t wszPath[PROFILE_WIDEPATHSIZE];
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -208,6 +256,7 @@ bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime)
         return false;
     *a_pllWriteTime = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                            data.ftLastWriteTime.dwLowDateTime);
+    *a_pullSize = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
 }
 

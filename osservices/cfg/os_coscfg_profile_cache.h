@@ -2,11 +2,14 @@
 #pragma once
 
 #include "os_coscfg_profile.h"
+#include "os_cosfile.h"
 
 struct OsProfileSlot
 {
     int32_t m_lDirty;
-    int64_t m_llWriteTime;   // the file's last-write time when it was loaded or written
+    OsFileVersion m_version;   // the file's version when it was loaded or written
+    bool m_bSettled;           // whether its time alone now tells a later save (see OsProfileRecordVersion)
+    int64_t m_llCheckedAt;     // when a load, a save or a check last found that version (FILETIME)
     char m_szPath[OS_PATH_SIZE];
     char m_achData[OS_PROFILE_DATASIZE + 4];   // lines, each ended by a zero byte; zeros after
 };
@@ -48,7 +51,10 @@ char* OsProfileFindSection(OsProfileSlot* a_pslot, const char* a_szSection);
 
 // Writes a slot back to its file (the lock is held by the caller).
 EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot);
-// The last-write time of a file from its attributes, without opening it;
-// false when they cannot be read.
-bool OsProfileReadFileTime(const char* a_szPath, int64_t* a_pllWriteTime);
+// The last-write time and size of a file from its attributes, without
+// opening it; false when they cannot be read.
+bool OsProfileReadAttributes(const char* a_szPath, int64_t* a_pllWriteTime, uint64_t* a_pullSize);
+// Records the version of the file a slot now holds (found by a load or a
+// check, or written by our own save).
+void OsProfileRecordVersion(OsProfileSlot* a_pslot, const OsFileVersion& a_version);
 HANDLE OsProfileOpen(const char* a_szPath, DWORD a_dwAccess, DWORD a_dwShare, DWORD a_dwDisposition);

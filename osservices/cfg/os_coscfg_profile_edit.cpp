@@ -216,7 +216,7 @@ EOSSTS OsProfileWriteSlot(OsProfileSlot* a_pslot)
     // over later sets. Its time comes from the new version itself: read back
     // by path it could be another process's save made right after ours, which
     // would then never be read.
-    a_pslot->m_llWriteTime = file.WrittenTime();
+    OsProfileRecordVersion(a_pslot, file.Written());
     return OS_STS_SUCCESS;
 }
 

@@ -98,15 +98,18 @@ EOSSTS OsFileGetTempDirectory(char* a_szTempDir, int32_t a_lSize)
         return OS_STS_BADARGUMENT;
     }
     const char* szConfigured = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_TMPDIRECTORY) : nullptr;
-    OsFilePathCopy(a_szTempDir, a_lSize, szConfigured ? szConfigured : "");
-    // The first call of the process makes sure the folder is there.
+    if (!szConfigured) szConfigured = "";
+    OsFilePathCopy(a_szTempDir, a_lSize, szConfigured);
+    // The first call of the process makes sure the folder is there: the
+    // configured one, never a folder named after a cut copy.
     static bool s_bCreated = false;
     if (!s_bCreated)
     {
         s_bCreated = true;
-        OsFileCreateDirectory(a_szTempDir, nullptr);
+        OsFileCreateDirectory(szConfigured, nullptr);
     }
-    return OS_STS_SUCCESS;
+    // A folder cut to fit is another folder: the caller must not put files there.
+    return a_lSize > 0 && strlen(szConfigured) < static_cast<size_t>(a_lSize) ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
 }
 
 EOSSTS OsFileGetTempName(const char* a_szTempDir, char* a_szTempName, const char* a_szTempPrefix, int32_t a_lSize)
@@ -139,6 +142,14 @@ EOSSTS OsFileGetTempName(const char* a_szTempDir, char* a_szTempName, const char
         return OS_STS_FAILURE;
     }
     OsFileFromWide(wszName, a_szTempName, a_lSize);
+    // A name that does not fit is not handed out cut: the caller gets an empty
+    // text and a failure, and the file it could never find again goes.
+    EOSSTS sts = OS_STS_SUCCESS;
+    if (a_lSize < 1 || !a_szTempName[0])
+    {
+        DeleteFileW(wszName);
+        sts = OS_STS_NOMEMORY;
+    }
     SetLastError(0);
-    return OS_STS_SUCCESS;
+    return sts;
 }

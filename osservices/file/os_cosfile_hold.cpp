@@ -18,11 +18,15 @@ OsFileHoldRetry::OsFileHoldRetry(DWORD a_dwPatienceMs, bool a_bAccessDeniedPasse
 {
 }
 
+bool OsFileHoldRetry::IsHold(DWORD a_dwError) const
+{
+    return a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION ||
+           (m_bAccessDeniedPasses && a_dwError == ERROR_ACCESS_DENIED);
+}
+
 bool OsFileHoldRetry::Again(DWORD a_dwError)
 {
-    bool bHold = a_dwError == ERROR_SHARING_VIOLATION || a_dwError == ERROR_LOCK_VIOLATION ||
-                 (m_bAccessDeniedPasses && a_dwError == ERROR_ACCESS_DENIED);
-    if (!bHold || m_dwWaitedMs >= m_dwPatienceMs) return false;
+    if (!IsHold(a_dwError) || m_dwWaitedMs >= m_dwPatienceMs) return false;
     // The last pause ends with the patience, not past it.
     DWORD dwPause = m_dwPauseMs < m_dwPatienceMs - m_dwWaitedMs ? m_dwPauseMs : m_dwPatienceMs - m_dwWaitedMs;
     Sleep(dwPause);

@@ -172,7 +172,9 @@ EOSSTS COsFileImpl::GetName(char* a_szName, int32_t a_lCapacity)
         return OS_STS_FAILURE;
     }
     SStrCpy(a_szName, a_lCapacity, m_szFilename);
-    return OS_STS_SUCCESS;
+    // A cut name names another file.
+    return a_lCapacity > 0 && strlen(m_szFilename) < static_cast<size_t>(a_lCapacity) ? OS_STS_SUCCESS
+                                                                                        : OS_STS_NOMEMORY;
 }
 
 EOSSTS COsFileImpl::GetPosition(uint32_t* a_psizetBytes)

@@ -59,3 +59,29 @@ EOSSTS OsFileWalkFolder(const char* a_szFolder, bool a_bStopAtFailure, Visit a_v
     OsFileFindClose(&info);
     return stsFirstFailure;
 }
+
+// Where a whole-file write puts its content: a path that is a symbolic link
+// (or another reparse point) is replaced in place by the path of the file it
+// leads to. 0, or the status of a link that leads nowhere.
+EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE]);
+
+// The access list, owner and group of a file that a whole-file write
+// replaces, to be given to the new version before it takes the name.
+class OsFileTargetSecurity
+{
+public:
+    OsFileTargetSecurity();
+    ~OsFileTargetSecurity();
+    OsFileTargetSecurity(const OsFileTargetSecurity&) = delete;
+    OsFileTargetSecurity& operator=(const OsFileTargetSecurity&) = delete;
+
+    // Reads them from the file; false when there is nothing to give (no such
+    // file, or a list this process may not read).
+    bool Read(const wchar_t* a_wszTarget);
+    // Gives the access list to a_wszFile (the status of a refusal), then the
+    // owner and group where this process may set them.
+    EOSSTS GiveTo(const wchar_t* a_wszFile) const;
+
+private:
+    void* m_pvDescriptor;
+};

@@ -6,11 +6,20 @@
 // The new version is named "<target name>.~<process id>.<thread id>" (hex):
 // a thread writes one file at a time, so no two live writers share a name,
 // and no reader of the library opens anything but the target's own name.
+// A symbolic link at the path is followed: the file it leads to is the one
+// replaced, and the link stays. The new version gets the replaced file's
+// access list (and its owner where the process may set it) before it takes
+// the name. A file with several hard links is replaced under this one name:
+// its other names keep the old content (writing in place would keep the link
+// but give up whole-or-nothing). Alternate data streams are not carried over:
+// the files written whole are the library's own, and their streams are the
+// system's marks about where the old bytes came from (a download's zone),
+// which do not describe the new ones.
+//
 // A version left behind by a killed writer is removed by the next write of
 // the same target; one whose writing thread still runs is left alone (while
 // it writes, it holds its file open without delete sharing, and between the
 // close and the replace the thread is alive).
-#include "os_cosfile.h"
 #include "os_cosfile_internal.h"
 
 #include <cwchar>
@@ -58,7 +67,7 @@ bool ParseWriter(const wchar_t* a_wszText, DWORD* a_pdwProcessId, DWORD* a_pdwTh
 }  // namespace
 
 COsFileReplacement::COsFileReplacement()
-    : m_stsWrite(OS_STS_SUCCESS), m_llWrittenTime(0), m_u32Reserved(0), m_u32Written(0)
+    : m_stsWrite(OS_STS_SUCCESS), m_versionWritten(), m_u32Reserved(0), m_u32Written(0)
 {
     m_wszTarget[0] = 0;
     m_wszNew[0] = 0;
@@ -73,10 +82,17 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
 {
     Discard();
     m_stsWrite = OS_STS_SUCCESS;
-    m_llWrittenTime = 0;
+    m_versionWritten = OsFileVersion();
     m_u32Written = 0;
     m_u32Reserved = 0;
     if (!a_szPath || !OsFileToWide(a_szPath, m_wszTarget)) return OS_STS_BADARGUMENT;
+    EOSSTS stsLink = OsFileFollowLink(m_wszTarget);
+    if (stsLink != OS_STS_SUCCESS)
+    {
+        OSLOG_DEBUG("the link leads to no file...<%s>", a_szPath);
+        m_wszTarget[0] = 0;
+        return stsLink;
+    }
     // A read-only file (or a folder of that name) is refused as an in-place
     // open would refuse it; a replace would otherwise swap it for a writable one.
     DWORD dwAttributes = GetFileAttributesW(m_wszTarget);
@@ -99,15 +115,25 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
     wcscat(m_wszNew, wszSuffix);
 
     RemoveLeftovers();
-    // The new version takes over the attributes a rename would otherwise drop.
+    // The new version takes over the attributes and the access list a rename
+    // would otherwise drop. It stays open, without sharing, until it has taken
+    // the name: the rename goes through this handle.
+    OsFileTargetSecurity security;
+    bool bSecurity = dwAttributes != INVALID_FILE_ATTRIBUTES && security.Read(m_wszTarget);
     DWORD dwKept = dwAttributes == INVALID_FILE_ATTRIBUTES ? 0 : dwAttributes & KEPT_ATTRIBUTES;
-    m_hfile.Reset(CreateFileW(m_wszNew, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    m_hfile.Reset(CreateFileW(m_wszNew, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                               dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_hfile.IsValid())
     {
         EOSSTS sts = SystemCallFailed("CreateFileW", m_wszNew);
         m_wszNew[0] = 0;
         return sts;
+    }
+    EOSSTS stsSecurity = bSecurity ? security.GiveTo(m_wszNew) : OS_STS_SUCCESS;
+    if (stsSecurity != OS_STS_SUCCESS)
+    {
+        Discard();
+        return stsSecurity;
     }
     // A known length is claimed at once: on a file system that allocates on
     // extension a full disk fails here, before anything is written.
@@ -160,13 +186,16 @@ EOSSTS COsFileReplacement::Commit()
         Discard();
         return sts;
     }
-    m_hfile.Reset();
+    // Taken from the new version itself, before it has the name: read back by
+    // path, another process's save made right after ours would pass for ours.
+    OsFileVersionOf(m_hfile.Get(), &m_versionWritten);
     sts = PutInPlace();
     if (sts != OS_STS_SUCCESS)
     {
         Discard();
-        m_llWrittenTime = 0;
+        m_versionWritten = OsFileVersion();
     }
+    m_hfile.Reset();
     m_wszNew[0] = 0;
     return sts;
 }
@@ -174,13 +203,12 @@ EOSSTS COsFileReplacement::Commit()
 // The new version's last-write time is set explicitly, and kept: a file
 // system that would otherwise move it when the handle closes then leaves it
 // as recorded, and the rename does not change it. Where the time cannot be
-// set, the one the file carries is taken.
+// set, the one the file carries stays.
 void COsFileReplacement::StampWriteTime()
 {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
-    if (!SetFileTime(m_hfile.Get(), nullptr, nullptr, &ft)) GetFileTime(m_hfile.Get(), nullptr, nullptr, &ft);
-    m_llWrittenTime = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    SetFileTime(m_hfile.Get(), nullptr, nullptr, &ft);
 }
 
 void COsFileReplacement::Discard()
@@ -203,17 +231,27 @@ EOSSTS COsFileReplacement::SetLength(uint32_t a_u32Length)
     return OS_STS_SUCCESS;
 }
 
-// A rename over the target (MoveFileExW with MOVEFILE_REPLACE_EXISTING) is one
-// step on Windows and under Wine alike. ReplaceFileW, which would also keep
-// the replaced file's access list, is not: Wine's moves the old file to a
+// The new version takes the name through its own handle, with POSIX
+// semantics first: on Windows 10 1607 and later (NTFS) that rename goes
+// through while other programs read the file with delete sharing, where a
+// rename by path fails with "access denied" until the last of them lets go.
+// Where the request is refused (older systems, FAT, many shares, Wine) the
+// handle is closed and MoveFileExW with MOVEFILE_REPLACE_EXISTING does it.
+// Either is one step. ReplaceFileW is not: Wine's moves the old file to a
 // temporary name of its own first, so a kill between its two renames leaves
-// no file at the path, and a failed call leaves that temporary file behind.
-// A replace that meets another program's open handle (a reader without
-// delete sharing, a virus scanner) is tried again for about a second: such
-// holds are short. Longer ones fail the write and leave the old file whole.
+// no file at the path. A hold that even POSIX semantics cannot pass (a
+// reader without delete sharing, a program running from the file) is tried
+// again for about a second; a longer one fails the write with the file whole.
 EOSSTS COsFileReplacement::PutInPlace()
 {
     OsFileHoldRetry retry(OS_FILE_HOLDPATIENCEMS, true);
+    while (m_hfile.IsValid())
+    {
+        if (OsFileRenameByHandle(m_hfile.Get(), m_wszTarget, true)) return OS_STS_SUCCESS;
+        DWORD dwError = GetLastError();
+        if (!retry.IsHold(dwError)) m_hfile.Reset();   // refused: the rename by path follows
+        else if (!retry.Again(dwError)) return SystemCallFailed("SetFileInformationByHandle", m_wszTarget);
+    }
     while (!MoveFileExW(m_wszNew, m_wszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         if (!retry.Again(GetLastError())) return SystemCallFailed("MoveFileExW", m_wszTarget);

@@ -6,12 +6,13 @@
 #include "os_coscfg.h"
 #include "os_coscfg_platform.h"
 #include "os_coslocale.h"
+#include "os_cosstring.h"
+#include "os_cosversion.h"
 
 #include <cstring>
 
 namespace
 {
-const char s_szOsLogVersion[] = "3.5.0.0";
 const char s_szNoneProvided[] = "(none provided)";
 
 // The real version of the system: RtlGetVersion is not subject to the
@@ -45,6 +46,35 @@ FileVersion FileVersionOf(const VS_FIXEDFILEINFO* a_pfixedfileinfo)
     return fileversion;
 }
 
+// Puts the library's own source in a slot for the header's lines and gives
+// the caller's back afterwards.
+class HeaderAttribution
+{
+public:
+    HeaderAttribution(OsLogSlot* a_poslogslot, int32_t a_lLine)
+        : m_poslogslot(a_poslogslot), m_lLine(a_poslogslot->m_lLine), m_dwLastError(a_poslogslot->m_dwLastError)
+    {
+        memcpy(m_szModule, a_poslogslot->m_szModule, sizeof(m_szModule));
+        SStrCpy(a_poslogslot->m_szModule, sizeof(a_poslogslot->m_szModule), "os_coslog_header");
+        a_poslogslot->m_lLine = a_lLine;
+        a_poslogslot->m_dwLastError = 0;
+    }
+    ~HeaderAttribution()
+    {
+        memcpy(m_poslogslot->m_szModule, m_szModule, sizeof(m_szModule));
+        m_poslogslot->m_lLine = m_lLine;
+        m_poslogslot->m_dwLastError = m_dwLastError;
+    }
+    HeaderAttribution(const HeaderAttribution&) = delete;
+    HeaderAttribution& operator=(const HeaderAttribution&) = delete;
+
+private:
+    OsLogSlot* m_poslogslot;
+    char m_szModule[OS_PATH_SIZE];
+    int32_t m_lLine;
+    DWORD m_dwLastError;
+};
+
 // Copies a text of an identity record; a null text is stored as empty.
 void CopyIdentityText(char* a_szDest, const char* a_szSource)
 {
@@ -66,6 +96,9 @@ bool COsLogImpl::HeaderPending() const
 // without a lock: two threads starting at the same moment may both write one.
 void COsLogImpl::WriteHeader(OsLogSlot* a_poslogslot)
 {
+    // The header is the library's, not the line that happened to come first:
+    // its lines carry this file's name, and no caller's line or last error.
+    HeaderAttribution attribution(a_poslogslot, __LINE__);
     if (m_lOpeningPending) WriteOpeningLine(a_poslogslot);
     if (!m_lSystemWritten) WriteSystemLines(a_poslogslot);
 
@@ -120,7 +153,7 @@ void COsLogImpl::WriteOpeningLine(OsLogSlot* a_poslogslot)
                     "Version=~%s",
                     timerecord.m_u16Year, timerecord.m_u16Month, timerecord.m_u16Day, timerecord.m_u16Hour,
                     timerecord.m_u16Minute, timerecord.m_u16Second, timerecord.m_u16Millisecond,
-                    static_cast<int>(m_lConfiguredLevel), m_szConfiguredFilter, s_szOsLogVersion);
+                    static_cast<int>(m_lConfiguredLevel), m_szConfiguredFilter, OS_SERVICES_LOG_VERSION_TEXT);
     OS_FORMAT_CHECK_ON
 }
 

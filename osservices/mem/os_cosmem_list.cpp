@@ -1,4 +1,5 @@
-// OsMemList: the tracking table, one log line per entry. It reads the table
+// What the manager holds: OsMemList, the tracking table, one log line per
+// entry, and GetHeld, its counts. OsMemList reads the table
 // without the lock because a failed allocation lists it while holding the lock.
 #include "os_cosmem_internal.h"
 #include "os_cosstring.h"
@@ -63,4 +64,23 @@ void COsMem::OsMemList(const void* a_pvMem)
         return;
     }
     m_posmemimpl->OsMemList(a_pvMem);
+}
+
+EOSSTS COsMem::GetHeld(OsMemHeld* a_posmemheld)
+{
+    if (!a_posmemheld) return OS_STS_BADARGUMENT;
+    *a_posmemheld = OsMemHeld();
+    if (!m_posmemimpl)
+    {
+        OSLOG(OS_LOG_WARNING, OSMEM_NOIMPL);
+        return OS_STS_FAILURE;
+    }
+    COsMemImpl::Pod& pod = m_posmemimpl->pod;
+    COsMemLockScope lock(&pod.m_lLock, true);
+    a_posmemheld->m_lBlocks = pod.m_lCurrentCount;
+    a_posmemheld->m_u32Bytes = pod.m_u32CurrentBytes;
+    a_posmemheld->m_u32PeakBytes = pod.m_u32PeakBytes;
+    a_posmemheld->m_lAllocations = pod.m_lAllocCount;
+    a_posmemheld->m_lReleases = pod.m_lFreeCount;
+    return OS_STS_SUCCESS;
 }

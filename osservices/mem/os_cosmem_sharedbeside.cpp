@@ -8,10 +8,10 @@
 // once the block is mapped. Peers see the old file, or none, or the whole
 // document.
 #include "os_cosmem_shared.h"
+#include "os_cosfile.h"
 #include "os_coslocale.h"
 #include "os_cosstring.h"
 
-#include <cwchar>
 
 namespace
 {
@@ -29,39 +29,6 @@ bool BesideNames(const OsMemSharedCall& a_call, wchar_t (&a_wszName)[OS_PATH_SIZ
            SWcsPrintf(a_wszBeside, OS_PATH_SIZE, L"%ls.%lx.%lx~", a_wszName,
                       static_cast<unsigned long>(GetCurrentProcessId()),
                       static_cast<unsigned long>(GetCurrentThreadId())) > 0;
-}
-
-// The request to rename a file: a room for the new name behind the record.
-struct OsMemRenameInfo
-{
-    FILE_RENAME_INFO m_info;
-    wchar_t m_awchRoom[OS_PATH_SIZE + 8];
-};
-
-// The new name in the system's own form ("\??\" before the full path, which
-// every version takes, where the plain form is not taken by all).
-bool FillRenameInfo(OsMemRenameInfo* a_posmemrenameinfo, const wchar_t* a_wszName)
-{
-    wchar_t wszFull[OS_PATH_SIZE];
-    DWORD dwFull = GetFullPathNameW(a_wszName, OS_PATH_SIZE, wszFull, nullptr);
-    if (dwFull == 0 || dwFull >= static_cast<DWORD>(OS_PATH_SIZE)) return false;
-    const wchar_t* wszPrefix = L"\\??\\";
-    const wchar_t* wszRest = wszFull;
-    if (wcsncmp(wszFull, L"\\\\?\\", 4) == 0)
-        wszRest = wszFull + 4;
-    else if (wcsncmp(wszFull, L"\\\\", 2) == 0)
-    {
-        wszPrefix = L"\\??\\UNC\\";
-        wszRest = wszFull + 2;
-    }
-    *a_posmemrenameinfo = OsMemRenameInfo();
-    a_posmemrenameinfo->m_info.ReplaceIfExists = TRUE;
-    wchar_t* wszTarget = a_posmemrenameinfo->m_info.FileName;
-    int32_t lRoom = OS_PATH_SIZE + 8;
-    int32_t lLength = SWcsPrintf(wszTarget, lRoom, L"%ls%ls", wszPrefix, wszRest);
-    if (lLength <= 0) return false;
-    a_posmemrenameinfo->m_info.FileNameLength = static_cast<DWORD>(lLength) * sizeof(wchar_t);
-    return true;
 }
 
 void LogCannotCreate(const OsMemSharedCall& a_call)
@@ -99,15 +66,13 @@ bool OsMemSharedPublish(OsMemSharedCall& a_call)
     if (!a_call.m_bBeside) return true;
     // The file is renamed through the handle that will delete it: a rename by
     // path would leave the deletion bound to the old name on some systems.
-    OsMemRenameInfo osmemrenameinfo;
     wchar_t wszName[OS_PATH_SIZE];
     wchar_t wszBeside[OS_PATH_SIZE];
-    if (BesideNames(a_call, wszName, wszBeside) && FillRenameInfo(&osmemrenameinfo, wszName))
+    if (BesideNames(a_call, wszName, wszBeside))
     {
         for (int iTry = 0; iTry < OS_MEM_PUBLISH_TRIES; ++iTry)
         {
-            if (SetFileInformationByHandle(a_call.m_hFile, FileRenameInfo, &osmemrenameinfo,
-                                           sizeof(osmemrenameinfo)))
+            if (OsFileRenameByHandle(a_call.m_hFile, wszName, false))
             {
                 a_call.m_bBeside = false;
                 return true;

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-/// Which tracking slots are in use and which slot holds an address, answered in constant time.
+/// Which tracking slots are in use and which slot holds an address, answered in constant time. Not
+/// synchronised: the manager uses it under its lock.
 class COsMemSlotIndex
 {
 public:
@@ -15,15 +16,23 @@ public:
     static const int32_t SLOTS = 1024;
 
     /// The lowest free slot, as a walk from the first slot would find it; -1 when all are in use.
+    /// @return the slot, or -1.
     int32_t FirstFree() const;
 
     /// Enters a slot that has just received its (non-null) address in a_apvSlot.
+    /// @param a_lSlot the slot, 0 to SLOTS - 1.
+    /// @param a_apvSlot the slot table (SLOTS addresses).
     void Enter(int32_t a_lSlot, void* const* a_apvSlot);
     /// Takes a slot out while a_apvSlot still holds its address.
+    /// @param a_lSlot the slot, 0 to SLOTS - 1.
+    /// @param a_apvSlot the slot table.
     void Leave(int32_t a_lSlot, void* const* a_apvSlot);
 
     /// The lowest slot whose address is a_pvMem (several slots may hold the
     /// same address); -1 when none does.
+    /// @param a_pvMem the address looked for.
+    /// @param a_apvSlot the slot table, against which every candidate is checked.
+    /// @return the slot, or -1.
     int32_t Find(const void* a_pvMem, void* const* a_apvSlot) const;
 
 private:

@@ -114,8 +114,11 @@ EOSSTS COsResourceImpl::FindNext(char* a_szResourceName, int32_t a_lSize)
     }
     if (!pod.m_pszEnumCursor || !*pod.m_pszEnumCursor) return OS_STS_NOMORE;
     SStrCpy(a_szResourceName, a_lSize, pod.m_pszEnumCursor);
-    pod.m_pszEnumCursor += strlen(pod.m_pszEnumCursor) + 1;
-    return OS_STS_SUCCESS;
+    // A name cut to fit names another resource, or none. The enumeration goes
+    // on past it all the same: the next call gives the next name.
+    size_t sizetLength = strlen(pod.m_pszEnumCursor);
+    pod.m_pszEnumCursor += sizetLength + 1;
+    return a_lSize > 0 && sizetLength < static_cast<size_t>(a_lSize) ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
 }
 
 void COsResourceImpl::FindClose()

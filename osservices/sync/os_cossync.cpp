@@ -3,6 +3,8 @@
 #include "os_cossync_internal.h"
 #include "os_cosstring.h"
 
+#include <cstring>
+
 #define OSSYNC_NOIMPL "sync>>> m_possyncimpl is null..."
 
 COsSync::COsSync() : m_possyncimpl(nullptr)
@@ -62,6 +64,11 @@ void COsSync::EventClose()
         m_possyncimpl->Close();
     else
         OSLOG(OS_LOG_WARNING, "sync>>> not an event...%d", static_cast<int>(eossynctype));
+}
+
+const char* COsSync::LastRefusal() const
+{
+    return m_possyncimpl ? m_possyncimpl->LastRefusal() : "no implementation";
 }
 
 EOSSTS COsSync::EventSet()
@@ -154,7 +161,8 @@ EOSSTS COsSync::GetName(char* a_szName, int32_t a_lSize)
         return OS_STS_FAILURE;
     }
     SStrCpy(a_szName, a_lSize, m_possyncimpl->pod.m_szName);
-    return OS_STS_SUCCESS;
+    // Nor is a cut one: it names another object.
+    return strlen(m_possyncimpl->pod.m_szName) < static_cast<size_t>(a_lSize) ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
 }
 
 EOSSTS COsSync::GetGroup(char* a_szGroup, int32_t a_lSize)
@@ -170,5 +178,5 @@ EOSSTS COsSync::GetGroup(char* a_szGroup, int32_t a_lSize)
         return OS_STS_FAILURE;
     }
     SStrCpy(a_szGroup, a_lSize, m_possyncimpl->pod.m_szGroup);
-    return OS_STS_SUCCESS;
+    return strlen(m_possyncimpl->pod.m_szGroup) < static_cast<size_t>(a_lSize) ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
 }

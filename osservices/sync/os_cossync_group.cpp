@@ -232,7 +232,8 @@ EOSSTS COsSyncImpl::JoinGroup()
 {
     pod.m_lSlot = -1;
     char szPath[OS_PATH_SIZE];
-    if (!OsSyncGroupPath(szPath, pod.m_szGroup)) return OS_STS_FAILURE;
+    if (!OsSyncGroupPath(szPath, pod.m_szGroup))
+        return Refuse("the group's file has no place (services not started, or the path is too long)");
     if (g_posmem)
     {
         pod.m_possyncgroupCopy =
@@ -241,17 +242,17 @@ EOSSTS COsSyncImpl::JoinGroup()
     if (!pod.m_possyncgroupCopy)
     {
         OSLOG(OS_LOG_ERROR, "sync>>> OsMemAlloc failed...");
-        return OS_STS_FAILURE;
+        return Refuse("out of memory, or no memory manager");
     }
     pod.m_possyncgroupShared = static_cast<OsSyncGroup*>(MapGroup(szPath));
     if (!pod.m_possyncgroupShared)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> OsMemSharedAlloc failed...<%s> <%s>", pod.m_szName, pod.m_szGroup);
-        return OS_STS_FAILURE;
+        return Refuse("the group's file could not be mapped");
     }
 
     OsSyncGroup* possyncgroup = pod.m_possyncgroupShared;
-    if (!OsSyncGroupLock(possyncgroup, pod.m_szGroup)) return OS_STS_BUSY;
+    if (!OsSyncGroupLock(possyncgroup, pod.m_szGroup)) return Refuse("the group's lock stayed busy", OS_STS_BUSY);
     // A new file is all zeros. Whoever maps it first under the lock writes the
     // size, so that a peer that opened it before the creator did so is no mismatch.
     if (possyncgroup->m_u64Size == 0) possyncgroup->m_u64Size = OS_SYNC_GROUPSIZE;
@@ -260,7 +261,7 @@ EOSSTS COsSyncImpl::JoinGroup()
         OSLOG(OS_LOG_WARNING, "sync>>> mismatch detected in OsSyncGroup...%d < %d",
               static_cast<int>(possyncgroup->m_u64Size), static_cast<int>(OS_SYNC_GROUPSIZE));
         OsSyncGroupUnlock(possyncgroup);
-        return OS_STS_FAILURE;
+        return Refuse("the group's file is smaller than a group");
     }
     int32_t lSlot = FreeSlot(possyncgroup);
     if (lSlot < 0 && FreeStaleSlots(possyncgroup, pod.m_szGroup) > 0) lSlot = FreeSlot(possyncgroup);
@@ -268,7 +269,7 @@ EOSSTS COsSyncImpl::JoinGroup()
     {
         OSLOG(OS_LOG_WARNING, "sync>>> m_possyncgroupShared is full...<%s> <%s>", pod.m_szName, pod.m_szGroup);
         OsSyncGroupUnlock(possyncgroup);
-        return OS_STS_FAILURE;
+        return Refuse(OS_SYNC_GROUPFULL);
     }
     memset(possyncgroup->m_aszName[lSlot], 0, OS_PATH_SIZE);
     SStrCpy(possyncgroup->m_aszName[lSlot], OS_PATH_SIZE, pod.m_szName);

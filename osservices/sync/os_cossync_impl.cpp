@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-COsSyncImpl::COsSyncImpl() : pod()
+COsSyncImpl::COsSyncImpl() : pod(), m_szRefusal("")
 {
 }
 
@@ -28,38 +28,45 @@ bool COsSyncImpl::OnOwnThread()
     return false;
 }
 
+EOSSTS COsSyncImpl::Refuse(const char* a_szReason, EOSSTS a_eossts)
+{
+    m_szRefusal = a_szReason;
+    return a_eossts;
+}
+
 EOSSTS COsSyncImpl::Create(EOSSYNCTYPE a_eossynctype, const char* a_szName, const char* a_szGroup)
 {
     OSLOG_DEBUG("sync>>> Create(%s,%s,%s)", OsSyncTypeName(a_eossynctype), a_szName ? a_szName : "null",
                 a_szGroup ? a_szGroup : "null");
+    m_szRefusal = "";
     bool bNamed = a_szName && a_szName[0];
     bool bGroup = a_szGroup && a_szGroup[0];
     if (bGroup && !bNamed)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> cannot specify a group for an unnamed event...");
-        return OS_STS_FAILURE;
+        return Refuse("a group member needs a name");
     }
     if (a_eossynctype == OS_SYNCTYPE_MUTEX && !bNamed)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> a mutex must have a name...");
-        return OS_STS_FAILURE;
+        return Refuse("a mutex needs a name");
     }
     if (pod.m_eossyncstate != OS_SYNCSTATE_UNDEFINED)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> this object is already in use...");
-        return OS_STS_FAILURE;
+        return Refuse("this object is already in use");
     }
     char szKernel[OS_PATH_SIZE];
     if (bNamed && !OsSyncKernelName(szKernel, a_szName))
     {
         OSLOG(OS_LOG_WARNING, "sync>>> a_szName is too long...<%s>", a_szName);
-        return OS_STS_FAILURE;
+        return Refuse("the name is too long");
     }
     // The group becomes a file name in the common folder: one plain name, no path.
     if (bGroup && (!OsFilePathIsPlainName(a_szGroup) || strlen(a_szGroup) >= static_cast<size_t>(OS_PATH_SIZE)))
     {
         OSLOG(OS_LOG_WARNING, "sync>>> a_szGroup is not a plain file name...<%s>", a_szGroup);
-        return OS_STS_FAILURE;
+        return Refuse("the group's name is not a plain file name");
     }
 
     pod.m_eossyncstate = OS_SYNCSTATE_CREATE;
@@ -99,7 +106,7 @@ EOSSTS COsSyncImpl::MakeHandle()
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateEvent failed...");
-            return OS_STS_FAILURE;
+            return Refuse("the system refused to create the event");
         }
         return OS_STS_SUCCESS;
     case OS_SYNCTYPE_MUTEX:
@@ -107,7 +114,7 @@ EOSSTS COsSyncImpl::MakeHandle()
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateMutex failed...");
-            return OS_STS_FAILURE;
+            return Refuse("the system refused to create the mutex");
         }
         return OS_STS_SUCCESS;
     default:
@@ -119,21 +126,22 @@ EOSSTS COsSyncImpl::MakeHandle()
 EOSSTS COsSyncImpl::Open(EOSSYNCTYPE a_eossynctype, const char* a_szName)
 {
     OSLOG_DEBUG("sync>>> Open(%s,%s)", OsSyncTypeName(a_eossynctype), a_szName ? a_szName : "null");
+    m_szRefusal = "";
     if (!a_szName || !a_szName[0])
     {
         OSLOG(OS_LOG_WARNING, "sync>>> a_szName is null or empty...");
-        return OS_STS_FAILURE;
+        return Refuse("the name is null or empty");
     }
     if (pod.m_eossyncstate != OS_SYNCSTATE_UNDEFINED)
     {
         OSLOG(OS_LOG_WARNING, "sync>>> this object is already in use...");
-        return OS_STS_FAILURE;
+        return Refuse("this object is already in use");
     }
     char szKernel[OS_PATH_SIZE];
     if (!OsSyncKernelName(szKernel, a_szName))
     {
         OSLOG(OS_LOG_WARNING, "sync>>> a_szName is too long...<%s>", a_szName);
-        return OS_STS_FAILURE;
+        return Refuse("the name is too long");
     }
 
     pod.m_eossyncstate = OS_SYNCSTATE_OPEN;
@@ -166,7 +174,7 @@ EOSSTS COsSyncImpl::OpenHandle()
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateEvent failed...");
-            return OS_STS_NOTFOUND;
+            return Refuse("no such event (or one this process may not open)", OS_STS_NOTFOUND);
         }
         return OS_STS_SUCCESS;
     case OS_SYNCTYPE_MUTEX:
@@ -174,7 +182,7 @@ EOSSTS COsSyncImpl::OpenHandle()
         if (!pod.m_hSync)
         {
             OSLOG(OS_LOG_ERROR, "sync>>> CreateMutex failed...");
-            return OS_STS_NOTFOUND;
+            return Refuse("no such mutex (or one this process may not open)", OS_STS_NOTFOUND);
         }
         return OS_STS_SUCCESS;
     default:

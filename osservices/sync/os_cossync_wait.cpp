@@ -57,11 +57,13 @@ bool NameListed(const OsSyncGroup* a_possyncgroup, int32_t a_lSlot, const char* 
     return false;
 }
 
-void CopyName(char* a_szName, size_t a_sizetName, const char* a_szValue)
+// Copies the signalled name for the caller; false when it had to be cut.
+bool CopyName(char* a_szName, size_t a_sizetName, const char* a_szValue)
 {
-    if (!a_szName) return;
+    if (!a_szName) return true;
     int32_t lCapacity = a_sizetName > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int32_t>(a_sizetName);
     SStrCpy(a_szName, lCapacity, a_szValue);
+    return strlen(a_szValue) < static_cast<size_t>(lCapacity);
 }
 }  // namespace
 
@@ -141,24 +143,32 @@ EOSSTS COsSyncImpl::WaitResult(const OsSyncWaitList& a_list, DWORD a_dwResult, c
             OSLOG_DEBUG("sync>>> our process died...%ld", static_cast<long>(pod.m_lProcessId));
             return OS_STS_ABANDONED;
         }
-        return NameSignalled(a_list.m_alEntry[dwIndex], a_szName, a_sizetName) ? OS_STS_SUCCESS : OS_STS_FAILURE;
+        // A name cut to fit the caller's buffer is no success: a comparison
+        // with it would fail without a word.
+        bool bWhole = true;
+        if (!NameSignalled(a_list.m_alEntry[dwIndex], a_szName, a_sizetName, &bWhole)) return OS_STS_FAILURE;
+        return bWhole ? OS_STS_SUCCESS : OS_STS_NOMEMORY;
     }
     if (a_dwResult >= WAIT_ABANDONED_0 && a_dwResult < WAIT_ABANDONED_0 + a_list.m_dwCount)
     {
         OSLOG(OS_LOG_ERROR, "sync>>> WaitForSingleObject returned WAIT_ABANDONED...");
         DWORD dwIndex = a_dwResult - WAIT_ABANDONED_0;
-        return NameSignalled(a_list.m_alEntry[dwIndex], a_szName, a_sizetName) ? OS_STS_ABANDONED : OS_STS_FAILURE;
+        // An abandoned mutex says so even with a cut name: its data may be
+        // half changed, which matters more.
+        bool bWhole = true;
+        return NameSignalled(a_list.m_alEntry[dwIndex], a_szName, a_sizetName, &bWhole) ? OS_STS_ABANDONED
+                                                                                        : OS_STS_FAILURE;
     }
     if (a_dwResult == WAIT_TIMEOUT) return OS_STS_TIMEOUT;
     OSLOG(OS_LOG_WARNING, "sync>>> unrecognized return from WaitForSingleObject...%d", static_cast<int>(a_dwResult));
     return OS_STS_FAILURE;
 }
 
-bool COsSyncImpl::NameSignalled(int32_t a_lEntry, char* a_szName, size_t a_sizetName)
+bool COsSyncImpl::NameSignalled(int32_t a_lEntry, char* a_szName, size_t a_sizetName, bool* a_pbWhole)
 {
     if (a_lEntry == OS_SYNC_ENTRY_OWN)
     {
-        CopyName(a_szName, a_sizetName, pod.m_szName);
+        *a_pbWhole = CopyName(a_szName, a_sizetName, pod.m_szName);
         return true;
     }
     if (a_lEntry < 0 || a_lEntry >= OS_SYNC_GROUPSLOTS || !pod.m_possyncgroupCopy)
@@ -166,7 +176,7 @@ bool COsSyncImpl::NameSignalled(int32_t a_lEntry, char* a_szName, size_t a_sizet
         OSLOG(OS_LOG_WARNING, "sync>>> failed to find event or mutex (this should be impossible)...");
         return false;
     }
-    CopyName(a_szName, a_sizetName, pod.m_possyncgroupCopy->m_aszName[a_lEntry]);
+    *a_pbWhole = CopyName(a_szName, a_sizetName, pod.m_possyncgroupCopy->m_aszName[a_lEntry]);
     return true;
 }
 

@@ -165,6 +165,13 @@ HANDLE COsThread::IsSpawnRunning()
     return m_posthreadimpl ? m_posthreadimpl->IsSpawnRunning() : nullptr;
 }
 
+EOSSTS COsThread::GetSpawnExitCode(DWORD* a_pdwExitCode)
+{
+    if (m_posthreadimpl) return m_posthreadimpl->GetSpawnExitCode(a_pdwExitCode);
+    if (a_pdwExitCode) *a_pdwExitCode = 0;
+    return a_pdwExitCode ? OS_STS_FAILURE : OS_STS_BADARGUMENT;
+}
+
 EOSSTS COsThread::WaitSpawn(DWORD a_dwMilliseconds)
 {
     return m_posthreadimpl ? m_posthreadimpl->WaitSpawn(a_dwMilliseconds) : OS_STS_SUCCESS;

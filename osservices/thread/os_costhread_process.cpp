@@ -43,6 +43,26 @@ void COsThreadImpl::ReleaseChild()
     pod.m_hSpawn = nullptr;
 }
 
+namespace
+{
+// Gives a spawn's command-line block back to the memory manager at the end of Spawn.
+class SpawnLineRelease
+{
+public:
+    explicit SpawnLineRelease(char** a_ppszLine) : m_ppszLine(a_ppszLine) {}
+    ~SpawnLineRelease()
+    {
+        if (*m_ppszLine && g_posmem) g_posmem->OsMemFree(*m_ppszLine, OS_HERE, OS_LOG_MEMORY, true);
+        *m_ppszLine = nullptr;
+    }
+    SpawnLineRelease(const SpawnLineRelease&) = delete;
+    SpawnLineRelease& operator=(const SpawnLineRelease&) = delete;
+
+private:
+    char** m_ppszLine;
+};
+}  // namespace
+
 EOSSTS COsThreadImpl::Spawn(uint32_t a_u32Flags, const char* a_szProgram, const char* a_szArg0,
                             const char* const* a_aszArgs, int32_t a_lArgs)
 {
@@ -77,6 +97,10 @@ EOSSTS COsThreadImpl::Spawn(uint32_t a_u32Flags, const char* a_szProgram, const 
         pod.m_hSpawn = nullptr;
         return OS_STS_FAILURE;
     }
+    // The line is needed only while the child starts (the child gets a copy):
+    // its block goes before Spawn returns, so no tracked block outlives the
+    // call and a leak check after a spawn finds nothing of ours.
+    SpawnLineRelease release(&pod.m_szCommandLine);
 
     EOSSTS eossts = OsThreadBuildCommandLine(pod.m_szCommandLine, OS_SPAWN_COMMANDSIZE, a_szProgram, a_aszArgs,
                                              a_lArgs);
@@ -125,6 +149,17 @@ HANDLE COsThreadImpl::IsSpawnRunning()
     if (pod.m_hSpawn && OsThreadHandleBusy(pod.m_hSpawn)) return pod.m_hSpawn;
     pod.m_hSpawn = nullptr;
     return nullptr;
+}
+
+EOSSTS COsThreadImpl::GetSpawnExitCode(DWORD* a_pdwExitCode)
+{
+    if (!a_pdwExitCode) return OS_STS_BADARGUMENT;
+    *a_pdwExitCode = 0;
+    // The last child's handle stays open until the next Spawn or the object's end.
+    HANDLE hprocess = pod.m_processinformation.hProcess;
+    if (!hprocess) return OS_STS_FAILURE;
+    if (WaitForSingleObject(hprocess, 0) == WAIT_TIMEOUT) return OS_STS_BUSY;
+    return GetExitCodeProcess(hprocess, a_pdwExitCode) ? OS_STS_SUCCESS : OS_STS_FAILURE;
 }
 
 EOSSTS COsThreadImpl::WaitSpawn(DWORD a_dwMilliseconds)

@@ -2,6 +2,7 @@
 // implementation; a facade whose implementation could not be created answers
 // with one warning and its failure value.
 #include "os_cosxml_internal.h"
+#include "os_cosstring.h"
 
 #include <cstring>
 
@@ -27,16 +28,25 @@ EOSSTS COsXml::Load(const char* a_szDocument)
     if (!a_szDocument)
     {
         OSLOG(OS_LOG_WARNING, "a_szDocument is null...");
-        return OS_STS_FAILURE;
+        return m_posxmlimpl->RefuseLoad(OS_STS_FAILURE, "the document is null");
     }
     size_t sizetLength = strlen(a_szDocument);
     // Document lengths are 32-bit; a longer text cannot be copied.
     if (sizetLength > static_cast<size_t>(INT32_MAX))
     {
         OSLOG(OS_LOG_WARNING, "OsMemAlloc failed...");
-        return OS_STS_NOMEMORY;
+        return m_posxmlimpl->RefuseLoad(OS_STS_NOMEMORY, "the document is longer than 2 GB");
     }
     return m_posxmlimpl->Load(a_szDocument, static_cast<int32_t>(sizetLength));
+}
+
+OsXmlRefusal COsXml::LastRefusal() const
+{
+    if (m_posxmlimpl) return m_posxmlimpl->LastRefusal();
+    OsXmlRefusal osxmlrefusal;
+    osxmlrefusal.m_eossts = OS_STS_FAILURE;
+    SStrCpy(osxmlrefusal.m_szReason, sizeof(osxmlrefusal.m_szReason), "no implementation");
+    return osxmlrefusal;
 }
 
 void COsXml::Unload()

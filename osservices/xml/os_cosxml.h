@@ -130,6 +130,26 @@ struct OsXmlAtom
     OsXmlAtomCallbacks* pCallbacks;   ///< attached by the dispatcher; null after parsing
 };
 
+/// Why the last load of a reader was refused: its status, the reason in
+/// words, and the place in the document. The caller owns the copy it gets.
+struct OsXmlRefusal
+{
+    /// The load's status: 0 when it loaded (or before the first load), else
+    /// the status it answered (1 refused, 2 no memory).
+    EOSSTS m_eossts = OS_STS_SUCCESS;
+    /// The reason, as the warning line gives it ("expected single quote");
+    /// empty when the load succeeded.
+    char m_szReason[96] = "";
+    /// The byte offset of the place refused, counted from the document's
+    /// first character that is not white space (as the warning line's
+    /// "pos"); -1 when the refusal has no place (a null or short document, no
+    /// memory, an element left open at the end).
+    int32_t m_lOffset = -1;
+    /// The line of that place, 1 for the first line of the document as given
+    /// (leading blank lines count); 0 when there is no place.
+    int32_t m_lLine = 0;
+};
+
 /// The document object. Owns the copy of the document, the atom list and the
 /// declaration list; they are kept from one load to the next for reuse.
 class COsXmlImpl
@@ -143,6 +163,13 @@ public:
     /// Parses a_lDocumentLength bytes of a_szDocument. 0 loaded; 1 bad argument
     /// or document rejected (nothing loaded); 2 no memory for the copy.
     EOSSTS Load(const char* a_szDocument, int32_t a_lDocumentLength);
+    /// Records why the load stops: the first reason and place of a load count.
+    void Refuse(const char* a_szReason, int32_t a_lOffset);
+    /// Records the status the load answers, and answers it.
+    EOSSTS Refused(EOSSTS a_eossts);
+    /// A load refused before it began (by the facade): the record is this one alone.
+    EOSSTS RefuseLoad(EOSSTS a_eossts, const char* a_szReason);
+    const OsXmlRefusal& LastRefusal() const { return m_osxmlrefusal; }
     void Unload();
     int32_t GetState() const { return pod.m_lState; }
     void SetSkip();
@@ -258,10 +285,13 @@ private:
     // Bytes the copy's block holds: at least its capacity and the terminator,
     // more when the block served a longer document before.
     size_t m_sizetTextBlock;
+    OsXmlRefusal m_osxmlrefusal;   // the last load's
+    int32_t m_lSkippedLines;       // line feeds in the white space before the document
 };
 
 /// The facade. Every operation forwards to the implementation; without one it
 /// logs "xml>>> m_posxmlimpl is null..." and returns 1 (or the neutral value).
+/// One thread at a time per object; a callback of a walk uses the walked object only as Dispatch allows.
 class COsXml
 {
 public:
@@ -272,64 +302,168 @@ public:
 
     /// Loads a document (a_lDocumentLength characters; the reader keeps its own copy): 0, 1 when refused (the
     /// log says why), 2 before the start (no memory manager) or out of memory.
+    /// The document loaded before is dropped first. Not from a callback of a walk over this object.
+    /// @param a_szDocument the document; it needs no terminator. Null is refused.
+    /// @param a_lDocumentLength its length in bytes; at least 7.
+    /// @return 0 loaded, the current node on the first top-level element; 1 a null document, fewer than 7 bytes,
+    /// a document outside the subset (a warning line says why; nothing is loaded), or no implementation; 2 no
+    /// memory manager or no memory for the copy.
     EOSSTS DocumentLoad(const char* a_szDocument, int32_t a_lDocumentLength);
-    EOSSTS Load(const char* a_szDocument);   ///< NUL-terminated
-    /// Drops the loaded document.
+    /// Loads a NUL-terminated document: DocumentLoad with its length.
+    /// @param a_szDocument the document; null is refused.
+    /// @return 0 loaded; 1 a null document, fewer than 7 characters, a document refused (the warning line says
+    /// why), or no implementation; 2 no memory manager (before the start, after the stop), no memory for the
+    /// copy, or a text longer than 2 GB.
+    EOSSTS Load(const char* a_szDocument);
+    /// Why the last load (DocumentLoad or Load) was refused: status, reason and
+    /// place, the same facts the warning line gives, for a caller that does not
+    /// read the log. A successful load gives status 0 and an empty reason. One
+    /// thread at a time, as every call of the object.
+    /// @return a copy the caller keeps; status 1 and the reason "no
+    /// implementation" without an implementation.
+    OsXmlRefusal LastRefusal() const;
+    /// Drops the loaded document; its buffers are kept for the next load.
     void Unload();
     /// The reader's state (OS_XML_STATE_LOADED when a document is loaded).
+    /// @return OS_XML_STATE_FREE (1), OS_XML_STATE_LOADED (2) or OS_XML_STATE_SKIP (3); 0 without an
+    /// implementation.
     int32_t GetState();
-    /// Makes the dispatch skip the current element and its children.
+    /// Sets the reader's state to OS_XML_STATE_SKIP (an error line when it was not OS_XML_STATE_FREE). The walk
+    /// does not read this state: nothing is skipped, and while the state is OS_XML_STATE_SKIP Dispatch answers
+    /// 1. The next load sets OS_XML_STATE_LOADED again.
     void SetSkip();
     /// How many atoms the list grows by; returns the previous value.
+    /// @param a_lGrowBy the new step; one below OS_XML_GROWBY (256) leaves the step as it is.
+    /// @return the previous step; 0 without an implementation.
     int32_t SetGrowBy(int32_t a_lGrowBy);
-    /// The same for the dispatch template.
+    /// The same for the dispatch template; it takes effect when DispatchLoad first makes the template object.
+    /// @param a_lGrowBy the new step; one below 256 leaves the step as it is.
+    /// @return the previous step; 0 without an implementation.
     int32_t SetTemplateGrowBy(int32_t a_lGrowBy);
-    /// Writes the loaded atoms into the log.
+    /// Writes the loaded atoms and their callback records to standard output (not the log), for diagnosis.
     void Dump();
 
-    /// Moves to the root element; 6 when nothing is loaded.
+    /// Moves to the root element: the first top-level element; the stack of remembered nodes is emptied.
+    /// @return 0 done; 1 nothing is loaded (a warning line) or no implementation.
     EOSSTS NodeRoot();
     /// Moves to the first child element; 6 when there is none.
+    /// @return 0 moved; 6 the current element has no child element (or there is no current element); 1 nothing
+    /// is loaded, or no implementation.
     EOSSTS NodeChild();
-    /// Moves to the next sibling element; 6 when there is none.
+    /// Moves to the next sibling element; 6 when there is none (the next top-level element counts as a sibling
+    /// of a top-level one).
+    /// @return 0 moved; 6 no further sibling, or no current element; 1 nothing is loaded, or no implementation.
     EOSSTS NodeNext();
-    /// Remembers the current node (a stack of positions).
+    /// Remembers the current node (a stack of positions): the node stays current, on a new level of the stack.
+    /// @return 0 pushed; 2 the stack is full (OS_XML_STACKSIZE levels); 6 no current element; 1 nothing is loaded,
+    /// or no implementation.
     EOSSTS NodePush();
-    /// Returns to the last remembered node.
+    /// Returns to the last remembered node; at the bottom of the stack nothing changes.
+    /// @return 0 done (also at the bottom); 2 the stack's position is out of range (a damaged object); 1 nothing is
+    /// loaded, or no implementation.
     EOSSTS NodePop();
     /// The current element's name.
+    /// @param a_szName receives the name, terminated; null is refused.
+    /// @param a_lName its size in bytes: a name of n bytes needs n + 1.
+    /// @return 0 copied; 2 the name does not fit (the buffer is left as it was); 6 no current element (also when
+    /// nothing is loaded); 1 a null buffer, a size of 0 or less, or no implementation.
     EOSSTS NodeGetName(char* a_szName, int32_t a_lName);
-    /// The current element's data (text content).
+    /// The current element's data (text content): the bytes between its start tag and its end tag as they stand,
+    /// child elements included; for an element that holds a CDATA section, the section's text without its markers.
+    /// @param a_szData receives the data, terminated; null is refused.
+    /// @param a_lData its size in bytes: data of n bytes needs n + 1.
+    /// @return 0 copied; 2 the data does not fit, or a size of 0 or less (the buffer is left as it was); 6 no
+    /// current element; 1 a null buffer, nothing loaded, or no implementation.
     EOSSTS NodeGetData(char* a_szData, int32_t a_lData);
-    /// The value of a property of the current element; 6 when it has none of that name.
+    /// The value of a property of the current element. The first property whose name a_szProperty begins with
+    /// is taken ("unit" is found by "unit" and by "units").
+    /// @param a_szProperty the property's name; null is refused.
+    /// @param a_szValue receives the value, terminated; null is refused.
+    /// @param a_lValue its size in bytes: a value of n bytes needs n + 1.
+    /// @return 0 copied; 1 the element has no property of that name (the buffer is left as it was), nothing is
+    /// loaded (the buffer emptied), a null argument, or no implementation; 2 the value does not fit (the buffer
+    /// emptied); 6 no current element (the buffer emptied).
     EOSSTS NodeGetProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
-    /// Where the current element's data lies in the document.
+    /// Where the current element's data lies in the document: offsets count from the document's first '<'
+    /// (white space before it is dropped by the load).
+    /// @param a_plOffset receives the data's offset; null is refused.
+    /// @param a_plSize receives its length in bytes; null is refused.
+    /// @return 0 filled; 6 no current element; 1 a null argument, nothing loaded, or no implementation.
     EOSSTS NodeGetDataOffset(int32_t* a_plOffset, int32_t* a_plSize);
     /// The current element's depth (the root is 0).
+    /// @return the depth, 0 to 63; -1 when nothing is loaded, there is no current element, or no implementation.
     int32_t NodeGetDepth();
     /// A property of the declaration, for example "xml version" (the property's name as the declaration spells
-    /// it, the "xml " included).
+    /// it, the "xml " included). The first property of any "<?" directive whose name a_szProperty begins with.
+    /// @param a_szProperty the property's name; null is refused.
+    /// @param a_szValue receives the value, terminated; emptied first. Null is refused.
+    /// @param a_lValue its size in bytes: a value of n bytes needs n + 1; 0 or less is refused.
+    /// @return 0 copied; 2 the value does not fit (the buffer stays empty); 6 the document has no declaration;
+    /// 1 no property of that name, nothing loaded, a bad argument, or no implementation.
     EOSSTS GetDeclarationProperty(const char* a_szProperty, char* a_szValue, int32_t a_lValue);
 
     /// The dispatcher. Register the objects a template names, load the template
     /// (callbacks are looked up in a_hModule, or in the application's module),
-    /// then walk a loaded document against it.
+    /// then walk a loaded document against it. This one registers an object. The map comes from the memory
+    /// manager: before the start it answers 1.
+    /// @param a_szObjectName the object's name as the template spells it before the dot; borrowed, it must live
+    /// until DispatchUnload or the object's end. Null or empty is refused.
+    /// @param a_szClassName the class whose static members Class_function the template's callbacks are; borrowed
+    /// as the name. Null or empty is refused.
+    /// @param a_pvDispatchObj handed to the callbacks as pvObject; null is refused.
+    /// @return 0 registered; 1 a refused argument, no memory manager or memory for the map, or no implementation.
     EOSSTS DispatchAddObject(const char* a_szObjectName, const char* a_szClassName, void* a_pvDispatchObj);
-    /// Loads a dispatch template whose callbacks a_hModule exports.
+    /// Loads a dispatch template whose callbacks a_hModule exports. The template loaded before is dropped first;
+    /// a failure may leave the template loaded with only part of its callbacks resolved: load it again.
+    /// @param a_szTemplate the template document; it needs no terminator. Null is refused.
+    /// @param a_lTemplateLength its length in bytes.
+    /// @param a_hModule the module that exports the callbacks (under their compiler-decorated names); borrowed.
+    /// @return 0 loaded and every callback resolved; 1 a null or refused template, no memory (manager), a callback
+    /// property that is not "object.function", an object not registered, a function the module does not export
+    /// or given as an address, a property value too long, or no implementation; 4 a walk of this object is
+    /// running.
     EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength, HMODULE a_hModule);
-    EOSSTS DispatchLoad(const char* a_szTemplate, HMODULE a_hModule);   ///< NUL-terminated
-    EOSSTS DispatchLoad(const char* a_szTemplate);                      ///< NUL-terminated
+    /// Loads a NUL-terminated dispatch template whose callbacks a_hModule exports.
+    /// @param a_szTemplate the template; null is refused.
+    /// @param a_hModule the module that exports the callbacks.
+    /// @return as the counted form; 1 also for a text longer than 2 GB.
+    EOSSTS DispatchLoad(const char* a_szTemplate, HMODULE a_hModule);
+    /// Loads a NUL-terminated dispatch template whose callbacks the application's module exports.
+    /// @param a_szTemplate the template; null is refused.
+    /// @return as the counted form.
+    EOSSTS DispatchLoad(const char* a_szTemplate);
     /// Loads a dispatch template whose callbacks the program itself exports.
+    /// @param a_szTemplate the template; it needs no terminator.
+    /// @param a_lTemplateLength its length in bytes.
+    /// @return as the form with a module.
     EOSSTS DispatchLoad(const char* a_szTemplate, int32_t a_lTemplateLength);
-    /// Drops the dispatch template.
+    /// Drops the dispatch template and the registered objects.
+    /// @return 0 dropped (also when nothing was loaded); 4 a walk of this object is running; 1 no
+    /// implementation.
     EOSSTS DispatchUnload();
     /// 0 when the walk visited every tag; otherwise the first non-zero status of
     /// a callback, or, for a walk that had to leave tags out (a document nested
     /// deeper than the navigation stack: 2), the status of the step that failed.
+    /// The walk covers the current element and its descendants, calling each matched template tag's enter and
+    /// exit callbacks, unordered for a tag found out of the template's order, and the parent's unknown for a tag
+    /// the template does not name. Afterwards the document's current node is where it was.
+    /// @param a_pvArg handed to every callback as pvArg.
+    /// @return 0 every tag visited; a callback's non-zero status (the walk stops there; 1 when a callback threw);
+    /// 2 tags left out (nesting deeper than the stack, or a full stack at the start); 1 no template or document
+    /// loaded, or the state is not OS_XML_STATE_LOADED, or no implementation; 6 no current element; 4 a walk of
+    /// this object is already running (a callback called Dispatch).
     EOSSTS Dispatch(void* a_pvArg);
     /// Load, then Dispatch when the load succeeded.
+    /// @param a_szDocument the document; it needs no terminator.
+    /// @param a_lDocumentLength its length in bytes.
+    /// @param a_pvArg handed to every callback.
+    /// @return DocumentLoad's status when it fails, else Dispatch's.
     EOSSTS DocumentDispatch(const char* a_szDocument, int32_t a_lDocumentLength, void* a_pvArg);
-    EOSSTS DocumentDispatch(const char* a_szDocument, void* a_pvArg);   ///< NUL-terminated
+    /// Load, then Dispatch, for a NUL-terminated document.
+    /// @param a_szDocument the document; null gives 1.
+    /// @param a_pvArg handed to every callback.
+    /// @return Load's status when it fails, else Dispatch's.
+    EOSSTS DocumentDispatch(const char* a_szDocument, void* a_pvArg);
 
     /// The implementation; null when its creation failed.
     COsXmlImpl* m_posxmlimpl;
@@ -344,9 +478,11 @@ const int32_t OS_XML_CACHEBLOCKS = 4;             ///< blocks the cache keeps at
 const size_t OS_XML_CACHEBYTES = 64 * 1024 * 1024;   ///< bytes the cache keeps at most
 /// Releases every block the cache keeps through the memory manager. The stop
 /// calls it before the memory manager goes; a program that destroys a memory
-/// manager of its own calls it first.
+/// manager of its own calls it first. Any thread (the cache has a lock of its own).
 void OsXmlReleaseCache();
-/// What the cache holds now: its blocks and their bytes.
+/// What the cache holds now: its blocks and their bytes. Any thread.
+/// @param a_plBlocks receives the number of blocks; must not be null.
+/// @param a_psizetBytes receives their bytes; must not be null.
 void OsXmlCacheHolds(int32_t* a_plBlocks, size_t* a_psizetBytes);
 
 #include "os_cosxml_task.h"

@@ -20,7 +20,7 @@ void OsXmlFree(void* a_pvMem, const char* a_szModule, int a_iLine, uint32_t a_eo
 
 COsXmlImpl::COsXmlImpl(COsXml* a_posxmlOwner)
     : pod(), m_replacedName(), m_replacedData(), m_bDispatching(false), m_lAtomRoom(0), m_lDeclarationRoom(0),
-      m_sizetTextBlock(0)
+      m_sizetTextBlock(0), m_osxmlrefusal(), m_lSkippedLines(0)
 {
     pod.m_lState = OS_XML_STATE_FREE;
     pod.m_lGrowBy = OS_XML_GROWBY;

@@ -3,6 +3,7 @@
 // truncated or malformed document ends in an "XML abort" line, never in a
 // read past its end.
 #include "os_cosxml_internal.h"
+#include "os_cosstring.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,7 @@ bool COsXmlParser::Parse()
         !m_osxmlimpl.GrowList(&pod.m_posxmlatom, &pod.m_lAllocatedAtoms, &m_osxmlimpl.m_lAtomRoom, 0))
     {
         OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", 0);
+        m_osxmlimpl.Refuse("out of memory", 0);
         return false;
     }
 
@@ -143,6 +145,7 @@ bool COsXmlParser::Parse()
     if (m_lDepth >= 0)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...nesting problem in document.");
+        m_osxmlimpl.Refuse("nesting problem in document", -1);
         return false;
     }
     return true;
@@ -168,6 +171,7 @@ bool COsXmlParser::ParseCdata(int32_t a_lBang, int32_t* a_plNext)
     if (lMatched < 7 || m_lDepth < 0)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...invalid CDATA section. pos=<%d>", lPos);
+        m_osxmlimpl.Refuse("invalid CDATA section", lPos);
         return false;
     }
 
@@ -195,12 +199,14 @@ bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
     if (m_lDepth < 0)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...more closing tags than opens. pos=<%d>", lName);
+        m_osxmlimpl.Refuse("more closing tags than opens", lName);
         return false;
     }
     int32_t lGreater = Find(lName, '>');
     if (lGreater <= lName)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...didn't find '>' in closing tag.  pos=<%d>", lName);
+        m_osxmlimpl.Refuse("didn't find '>' in closing tag", lName);
         return false;
     }
     // The closing name must begin with the open name; a longer one is accepted.
@@ -210,6 +216,7 @@ bool COsXmlParser::ParseClosing(int32_t a_lLess, int32_t* a_plNext)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
               osxmlatom.szName, lName, m_lLength, m_szText);
+        m_osxmlimpl.Refuse("tags out of synch (closing doesn't match opening)", lName);
         return false;
     }
     if (osxmlatom.lData < 0)
@@ -236,6 +243,7 @@ bool COsXmlParser::ParseDirective(int32_t a_lQuestion, int32_t* a_plNext)
         if (lIndex < 0)
         {
             OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lQuestion);
+            m_osxmlimpl.Refuse("out of memory", a_lQuestion);
             return false;
         }
         int32_t lName = lPos + 1;   // past the "?" or the separating space
@@ -243,11 +251,13 @@ bool COsXmlParser::ParseDirective(int32_t a_lQuestion, int32_t* a_plNext)
         if (lEquals <= lName)
         {
             OSLOG(OS_LOG_WARNING, "XML abort...didn't find '=' in property name. pos=<%d>", lName);
+            m_osxmlimpl.Refuse("didn't find '=' in property name", lName);
             return false;
         }
         if (At(lEquals + 1) != '\'')
         {
             OSLOG(OS_LOG_WARNING, "XML abort...expected single quote. pos=<%d>", lEquals + 1);
+            m_osxmlimpl.Refuse("expected single quote", lEquals + 1);
             return false;
         }
         int32_t lValue = lEquals + 2;
@@ -255,6 +265,7 @@ bool COsXmlParser::ParseDirective(int32_t a_lQuestion, int32_t* a_plNext)
         if (lQuote <= lValue)
         {
             OSLOG(OS_LOG_WARNING, "XML abort...didn't find ending single quote in property. pos=<%d>", lValue);
+            m_osxmlimpl.Refuse("didn't find ending single quote in property", lValue);
             return false;
         }
         OsXmlAtom& osxmlatom = pod.m_posxmlatomDeclaration[lIndex];
@@ -271,11 +282,13 @@ bool COsXmlParser::ParseDirective(int32_t a_lQuestion, int32_t* a_plNext)
         if (At(lPos) != '?')
         {
             OSLOG(OS_LOG_WARNING, "XML abort...expected '?' character. pos=<%d>", lPos);
+            m_osxmlimpl.Refuse("expected '?' character", lPos);
             return false;
         }
         if (At(lPos + 1) != '>')
         {
             OSLOG(OS_LOG_WARNING, "XML abort...expected '>'. pos=<%d>", lPos + 1);
+            m_osxmlimpl.Refuse("expected '>'", lPos + 1);
             return false;
         }
         lPos += 2;
@@ -292,12 +305,14 @@ bool COsXmlParser::ParseElement(int32_t a_lName, int32_t* a_plNext)
     if (m_lDepth + 1 >= OS_XML_MAXDEPTH)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...exceeded max tag depth. pos=<%d>", a_lName);
+        m_osxmlimpl.Refuse("exceeded max tag depth", a_lName);
         return false;
     }
     int32_t lTag = AppendAtom();
     if (lTag < 0)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lName);
+        m_osxmlimpl.Refuse("out of memory", a_lName);
         return false;
     }
     ++m_lDepth;
@@ -308,6 +323,7 @@ bool COsXmlParser::ParseElement(int32_t a_lName, int32_t* a_plNext)
     if (lPos == a_lName || lPos >= m_lLength)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", a_lName);
+        m_osxmlimpl.Refuse("can't find ' ' or '>' or '/>' in tag", a_lName);
         return false;
     }
     OsXmlAtom& osxmlatom = pod.m_posxmlatom[lTag];
@@ -339,6 +355,7 @@ bool COsXmlParser::ParseElement(int32_t a_lName, int32_t* a_plNext)
         return true;
     }
     OSLOG(OS_LOG_WARNING, "XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", lPos);
+    m_osxmlimpl.Refuse("expected closing bracket '>' or '/>'", lPos);
     return false;
 }
 
@@ -349,6 +366,7 @@ bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_pl
     if (lIndex < 0)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...out of memory. pos=<%d>", a_lSpace);
+        m_osxmlimpl.Refuse("out of memory", a_lSpace);
         return false;
     }
     int32_t lName = a_lSpace + 1;
@@ -356,12 +374,14 @@ bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_pl
     if (lEquals <= lName)
     {
         OSLOG(OS_LOG_WARNING, "XML abort...can't find '=' in property. pos=<%d>", lName);
+        m_osxmlimpl.Refuse("can't find '=' in property", lName);
         return false;
     }
     if (At(lEquals + 1) != '\'')
     {
         OSLOG(OS_LOG_WARNING,
               "XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", lEquals + 1);
+        m_osxmlimpl.Refuse("can't find ' after '=' in property (spaces after = not allowed)", lEquals + 1);
         return false;
     }
     int32_t lValue = lEquals + 2;
@@ -370,6 +390,7 @@ bool COsXmlParser::ParseProperty(int32_t a_lSpace, int32_t a_lTag, int32_t* a_pl
     {
         OSLOG(OS_LOG_WARNING, "XML abort...can't find closing ' in property data.  pos=<%d>",
               lQuote < 0 ? m_lLength : lQuote);
+        m_osxmlimpl.Refuse("can't find closing ' in property data", lQuote < 0 ? m_lLength : lQuote);
         return false;
     }
     OsXmlAtom& osxmlatom = pod.m_posxmlatom[lIndex];
@@ -409,17 +430,48 @@ int32_t COsXmlParser::AppendDeclaration()
 
 // ---------------------------------------------------------------------------
 
+void COsXmlImpl::Refuse(const char* a_szReason, int32_t a_lOffset)
+{
+    // The first reason of a load is the one that stopped it.
+    if (m_osxmlrefusal.m_szReason[0]) return;
+    SStrCpy(m_osxmlrefusal.m_szReason, sizeof(m_osxmlrefusal.m_szReason), a_szReason);
+    m_osxmlrefusal.m_lOffset = a_lOffset;
+    m_osxmlrefusal.m_lLine = 0;
+    if (a_lOffset < 0 || !pod.m_szText) return;
+    int32_t lLine = 1 + m_lSkippedLines;
+    for (int32_t l = 0; l < a_lOffset; ++l)
+        if (pod.m_szText[l] == '\n') ++lLine;
+    m_osxmlrefusal.m_lLine = lLine;
+}
+
+EOSSTS COsXmlImpl::Refused(EOSSTS a_eossts)
+{
+    m_osxmlrefusal.m_eossts = a_eossts;
+    return a_eossts;
+}
+
+EOSSTS COsXmlImpl::RefuseLoad(EOSSTS a_eossts, const char* a_szReason)
+{
+    m_osxmlrefusal = OsXmlRefusal();
+    Refuse(a_szReason, -1);
+    return Refused(a_eossts);
+}
+
 EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
 {
+    m_osxmlrefusal = OsXmlRefusal();
+    m_lSkippedLines = 0;
     if (!a_szDocument)
     {
         OSLOG(OS_LOG_WARNING, "a_szDocument is null...");
-        return OS_STS_FAILURE;
+        Refuse("the document is null", -1);
+        return Refused(OS_STS_FAILURE);
     }
     if (a_lDocumentLength < 7)
     {
         OSLOG(OS_LOG_WARNING, "a_lDocumentLength is too small...");
-        return OS_STS_FAILURE;
+        Refuse("the document is shorter than 7 bytes", -1);
+        return Refused(OS_STS_FAILURE);
     }
 
     ForgetReplaced();
@@ -430,13 +482,18 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     if (!CopyDocument(a_szDocument, a_lDocumentLength, &llAtomBound))
     {
         OSLOG(OS_LOG_WARNING, "OsMemAlloc failed...");
-        return OS_STS_NOMEMORY;
+        Refuse("no memory for the document's copy", -1);
+        return Refused(OS_STS_NOMEMORY);
     }
 
     // Offsets count from the first character after leading white space.
     int32_t lLength = a_lDocumentLength;
     int32_t lSkip = 0;
-    while (lSkip < lLength && IsLeadingSpace(pod.m_szText[lSkip])) ++lSkip;
+    while (lSkip < lLength && IsLeadingSpace(pod.m_szText[lSkip]))
+    {
+        if (pod.m_szText[lSkip] == '\n') ++m_lSkippedLines;
+        ++lSkip;
+    }
     if (lSkip > 0)
     {
         lLength -= lSkip;
@@ -446,8 +503,9 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     if (pod.m_szText[0] != '<')
     {
         OSLOG(OS_LOG_WARNING, "XML abort...first char not <");
+        Refuse("first char not <", 0);
         Abort();
-        return OS_STS_FAILURE;
+        return Refused(OS_STS_FAILURE);
     }
 
     // The bound counted the leading white space too, which holds no mark. No
@@ -459,7 +517,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int32_t a_lDocumentLength)
     if (!osxmlparser.Parse())
     {
         Abort();
-        return OS_STS_FAILURE;
+        return Refused(OS_STS_FAILURE);
     }
     pod.m_lCurrentNode = 0;
     pod.m_posxmlatomStack[0] = pod.m_posxmlatom;

@@ -1,8 +1,10 @@
 // The shared helpers of the common header: the spin lock and guarded object creation.
 #include "os_cosbase.h"
+#include "os_cosmem.h"   // OS_STS_FILELOCKED, OS_STS_FILEUNLOCKED
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
@@ -98,8 +100,10 @@ TEST(StatusText, NamesTheStatusAsTheModuleMeansIt)
         {"", 3, "OS_STS_BADARGUMENT: bad or null argument, or number out of range"},
         {"xml", 6, "OS_STS_NOMORE: no such node, or no more nodes"},
         {"resource", 6, "OS_STS_NOMORE: no more resource names"},
-        {"sync", 13, "OS_STS_ABANDONED: the mutex was abandoned by a thread or process that ended holding it"},
-        {"thread", 13, "OS_STS_ABANDONED: the watched process ended"},
+        {"sync", 13,
+         "OS_STS_ABANDONED: a mutex was abandoned by a thread or process that ended holding it, or the watched process "
+         "ended"},
+        {"thread", 13, "OS_STS_ABANDONED: mutex abandoned or watched process ended"},   // no thread call answers 13
         {"mem", 9, "OS_STS_FILELOCKED: the shared block holds its file's lock"},
         {"file", 9, "unknown status"},            // 9 means something in the memory module only
         {"nosuchmodule", 260, "OS_STS_SHARINGVIOLATION: sharing violation (another process holds it open)"},
@@ -111,6 +115,93 @@ TEST(StatusText, NamesTheStatusAsTheModuleMeansIt)
     {
         EXPECT_STREQ(oscase.m_szExpected, OsStatusText(oscase.m_szModule, static_cast<EOSSTS>(oscase.m_lStatus)))
             << (oscase.m_szModule ? oscase.m_szModule : "(null)") << " " << oscase.m_lStatus;
+    }
+}
+
+// Every status a module's calls answer (0 aside) has the module's own row, under
+// the status's name and saying what that module means by it; every other
+// number gives the shared meaning, so a row for a status the module never
+// answers, or a module's answer left to the shared words, both show here.
+TEST(StatusText, EachModuleNamesEveryStatusItAnswers)
+{
+    struct Answer
+    {
+        const char* m_szModule;
+        int32_t m_lStatus;
+        const char* m_szName;
+        const char* m_szMeaning;   // words the module's row must hold
+    };
+    const Answer aAnswers[] = {
+        {"cfg", OS_STS_FAILURE, "OS_STS_FAILURE:", "profile"},
+        {"cfg", OS_STS_NOMEMORY, "OS_STS_NOMEMORY:", "caller's buffer"},
+        {"cfg", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "registry"},
+        {"cfg", OS_STS_ACCESSDENIED, "OS_STS_ACCESSDENIED:", "profile"},
+        {"cfg", OS_STS_CANNOTCREATE, "OS_STS_CANNOTCREATE:", "report"},
+        {"cfg", OS_STS_SHARINGVIOLATION, "OS_STS_SHARINGVIOLATION:", "profile"},
+        {"file", OS_STS_FAILURE, "OS_STS_FAILURE:", "system refused"},
+        {"file", OS_STS_NOMEMORY, "OS_STS_NOMEMORY:", "caller's buffer"},
+        {"file", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "no open file"},
+        {"file", OS_STS_BUSY, "OS_STS_BUSY:", "region"},
+        {"file", OS_STS_NOTFOUND, "OS_STS_NOTFOUND:", "search"},
+        {"file", OS_STS_ACCESSDENIED, "OS_STS_ACCESSDENIED:", "read-only"},
+        {"file", OS_STS_CANNOTCREATE, "OS_STS_CANNOTCREATE:", "new version"},
+        {"file", OS_STS_SHARINGVIOLATION, "OS_STS_SHARINGVIOLATION:", "file"},
+        {"file", OS_STS_EXISTS, "OS_STS_EXISTS:", "file or folder"},
+        {"mem", OS_STS_FAILURE, "OS_STS_FAILURE:", "table"},
+        {"mem", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "record"},
+        {"mem", OS_STS_FILELOCKED, "OS_STS_FILELOCKED:", "lock"},
+        {"mem", OS_STS_FILEUNLOCKED, "OS_STS_FILEUNLOCKED:", "lock"},
+        {"time", OS_STS_FAILURE, "OS_STS_FAILURE:", "timer"},
+        {"time", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "time record"},
+        {"thread", OS_STS_FAILURE, "OS_STS_FAILURE:", "child"},
+        {"thread", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "exit-code"},
+        {"thread", OS_STS_BUSY, "OS_STS_BUSY:", "child still runs"},
+        {"thread", OS_STS_TIMEOUT, "OS_STS_TIMEOUT:", "did not end"},
+        {"sync", OS_STS_FAILURE, "OS_STS_FAILURE:", "group"},
+        {"sync", OS_STS_NOMEMORY, "OS_STS_NOMEMORY:", "caller's buffer"},
+        {"sync", OS_STS_BUSY, "OS_STS_BUSY:", "group's lock"},
+        {"sync", OS_STS_TIMEOUT, "OS_STS_TIMEOUT:", "wait"},
+        {"sync", OS_STS_ABANDONED, "OS_STS_ABANDONED:", "watched process"},
+        {"sync", OS_STS_NOTFOUND, "OS_STS_NOTFOUND:", "event or mutex"},
+        {"xml", OS_STS_FAILURE, "OS_STS_FAILURE:", "refused"},
+        {"xml", OS_STS_NOMEMORY, "OS_STS_NOMEMORY:", "caller's buffer"},
+        {"xml", OS_STS_BUSY, "OS_STS_BUSY:", "walk"},
+        {"xml", OS_STS_NOMORE, "OS_STS_NOMORE:", "node"},
+        {"resource", OS_STS_FAILURE, "OS_STS_FAILURE:", "module"},
+        {"resource", OS_STS_NOMEMORY, "OS_STS_NOMEMORY:", "caller's buffer"},
+        {"resource", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "resource name"},
+        {"resource", OS_STS_NOMORE, "OS_STS_NOMORE:", "resource names"},
+        {"locale", OS_STS_FAILURE, "OS_STS_FAILURE:", "language"},
+        {"locale", OS_STS_BADARGUMENT, "OS_STS_BADARGUMENT:", "language row"},
+    };
+    for (const Answer& osanswer : aAnswers)
+    {
+        EOSSTS eossts = static_cast<EOSSTS>(osanswer.m_lStatus);
+        std::string strText = OsStatusText(osanswer.m_szModule, eossts);
+        EXPECT_EQ(0u, strText.find(osanswer.m_szName)) << osanswer.m_szModule << ": " << strText;
+        EXPECT_NE(std::string::npos, strText.find(osanswer.m_szMeaning)) << osanswer.m_szModule << ": " << strText;
+        EXPECT_STRNE(OsStatusText(nullptr, eossts), strText.c_str()) << osanswer.m_szModule << ": the shared text";
+    }
+
+    // The other way round: a number a module does not answer has no row of its own.
+    const int32_t alNumbers[] = {OS_STS_FAILURE,      OS_STS_NOMEMORY,    OS_STS_BADARGUMENT,      OS_STS_BUSY,
+                                 OS_STS_TIMEOUT,      OS_STS_NOMORE,      OS_STS_FILELOCKED,       OS_STS_FILEUNLOCKED,
+                                 OS_STS_ABANDONED,    OS_STS_NOTFOUND,    OS_STS_ACCESSDENIED,     OS_STS_CANNOTCREATE,
+                                 OS_STS_SHARINGVIOLATION, OS_STS_EXISTS,  OS_STS_NOTATTEMPTED};
+    for (const char* szModule :
+         {"cfg", "file", "log", "string", "mem", "time", "thread", "sync", "xml", "resource", "locale"})
+    {
+        for (int32_t lStatus : alNumbers)
+        {
+            bool bAnswered = false;
+            for (const Answer& osanswer : aAnswers)
+            {
+                bAnswered |= lStatus == osanswer.m_lStatus && strcmp(szModule, osanswer.m_szModule) == 0;
+            }
+            if (bAnswered) continue;
+            EOSSTS eossts = static_cast<EOSSTS>(lStatus);
+            EXPECT_STREQ(OsStatusText(nullptr, eossts), OsStatusText(szModule, eossts)) << szModule << " " << lStatus;
+        }
     }
 }
 

@@ -44,6 +44,40 @@ TEST_F(Profile, ReadsKeysOfSectionsIgnoringCase)
     EXPECT_EQ("<>", Get(m_temp.Join("missing.ini"), "a", "x"));
 }
 
+// What the reference says ProfileGet answers, case by case: the size counts
+// the terminator, and a value cut to fit is no success.
+TEST_F(Profile, GetAnswersEachStatusTheReferenceNames)
+{
+    std::string strFile = m_temp.Join("sizes.ini");
+    ostest::WriteFile(strFile, "[s]\r\nkey=0123456789abcdef\r\n");
+    struct Case
+    {
+        const char* m_szKey;
+        int32_t m_lSize;
+        EOSSTS m_eossts;
+        const char* m_szOut;
+    };
+    const Case acase[] = {
+        {"key", 17, OS_STS_SUCCESS, "0123456789abcdef"},   // 16 characters and the terminator
+        {"key", 16, OS_STS_NOMEMORY, "0123456789abcde"},   // cut, terminated
+        {"key", 8, OS_STS_NOMEMORY, "0123456"},
+        {"key", 1, OS_STS_NOMEMORY, ""},
+        {"other", 17, OS_STS_FAILURE, ""},                 // missing key: empty
+        {"key", 0, OS_STS_BADARGUMENT, "junk"},            // no room at all: untouched
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(std::string(c.m_szKey) + " in " + std::to_string(c.m_lSize));
+        char szOut[32] = "junk";
+        EXPECT_EQ(c.m_eossts, OsProfileGet(strFile.c_str(), "s", c.m_szKey, szOut, c.m_lSize));
+        EXPECT_STREQ(c.m_szOut, szOut);
+    }
+    char szOut[8] = "junk";
+    EXPECT_EQ(OS_STS_FAILURE, OsProfileGet(nullptr, "s", "key", szOut, sizeof(szOut)));
+    EXPECT_STREQ("", szOut) << "a null argument empties the buffer too";
+    EXPECT_EQ(OS_STS_FAILURE, OsProfileGet(strFile.c_str(), "s", "key", nullptr, sizeof(szOut)));
+}
+
 TEST_F(Profile, SpacesAreNeverTrimmedAndTheMarkIsSkipped)
 {
     std::string strFile = m_temp.Join("t.ini");
@@ -140,7 +174,9 @@ TEST_F(Profile, DataThatWouldNotFitIsRefusedUnchanged)
     std::string strFile = m_temp.Join("big.ini");
     std::string strValue(OS_PROFILE_DATASIZE - 100, 'v');
     ostest::WriteFile(strFile, "[s]\r\nk=" + strValue + "\r\n");
-    EXPECT_EQ(strValue.substr(0, 63), Get(strFile, "s", "k"));
+    EOSSTS sts = OS_STS_SUCCESS;
+    EXPECT_EQ("<" + strValue.substr(0, 63) + ">", Get(strFile, "s", "k", &sts)) << "cut to the buffer";
+    EXPECT_EQ(OS_STS_NOMEMORY, sts);
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "s", "more", std::string(200, 'm').c_str()));
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "s", "k", (strValue + std::string(200, 'm')).c_str()));
     EXPECT_EQ(OS_STS_FAILURE, OsProfileSet(strFile.c_str(), "new", "k", std::string(200, 'm').c_str()));

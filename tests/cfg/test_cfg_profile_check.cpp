@@ -207,6 +207,57 @@ TEST_F(ProfileCheck, ASaveRightAfterOursIsReadAgain)
     EXPECT_EQ("theirs", Get(strFile, "a", "x"));
 }
 
+namespace
+{
+FILETIME WriteTimeOf(const std::string& a_strFile)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(Wide(a_strFile).c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+// Another process's whole-file save, whose new version carries a_ftWrite:
+// a FAT volume's 2-second step, or a writer that sets the time, gives two
+// saves the same time.
+void SaveWithTime(const std::string& a_strFile, const std::string& a_strBytes, const FILETIME& a_ftWrite)
+{
+    std::wstring wstrBeside = Wide(a_strFile) + L".theirs";
+    HANDLE h = CreateFileW(wstrBeside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD dw = 0;
+    WriteFile(h, a_strBytes.data(), static_cast<DWORD>(a_strBytes.size()), &dw, nullptr);
+    SetFileTime(h, nullptr, nullptr, &a_ftWrite);
+    CloseHandle(h);
+    MoveFileExW(wstrBeside.c_str(), Wide(a_strFile).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+}  // namespace
+
+// Saves by another process that keep the cached copy's time and size are
+// still read: each whole-file save makes a new file, and a version whose time
+// has not settled is also told by its identity, asked at most every 50 ms
+// (each ask opens the file). Both the copy loaded from the file and the one
+// our own save recorded are checked.
+TEST_F(ProfileCheck, SavesWithinOneTimeStepAreReadAgain)
+{
+    std::string strFile = m_temp.Join("step.ini");
+    ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
+    ASSERT_EQ("1", Get(strFile, "a", "x"));
+    SaveWithTime(strFile, "[a]\r\nx=2\r\n", WriteTimeOf(strFile));
+    Sleep(80);
+    EXPECT_EQ("2", Get(strFile, "a", "x")) << "a save with the loaded copy's time and size";
+
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileSet(strFile.c_str(), "a", "x", "3"));
+    ASSERT_EQ(OS_STS_SUCCESS, OsProfileWrite(strFile.c_str()));
+    std::string strOurs = ostest::ReadFile(strFile);
+    size_t sizetValue = strOurs.find("x=3");
+    ASSERT_NE(std::string::npos, sizetValue);
+    std::string strTheirs = strOurs;
+    strTheirs[sizetValue + 2] = '4';
+    SaveWithTime(strFile, strTheirs, WriteTimeOf(strFile));
+    Sleep(80);
+    EXPECT_EQ("4", Get(strFile, "a", "x")) << "a save with our own save's time and size";
+    EXPECT_EQ("4", Get(strFile, "a", "x"));
+}
+
 // A file of many sections, keys and comments goes back to disk byte for byte,
 // far past any piece a write could be split into.
 TEST_F(ProfileCheck, ALargeFileIsWrittenBackWhole)

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -426,6 +428,50 @@ TEST_F(ServicesStart, ArgumentDocumentCarriesLocalItems)
     Start(s_szPrepfolders, szArguments);
     ASSERT_NE(nullptr, g_poscfg);
     EXPECT_STREQ("blue", g_poscfg->Get(1001, 1001));
+}
+
+static_assert(!std::is_copy_constructible<COsServicesScope>::value && !std::is_copy_assignable<COsServicesScope>::value,
+              "a scope is one start and one stop");
+
+TEST_F(ServicesStart, ScopeStartsWithItsArgumentsAndStopsWhenLeft)
+{
+    // The arguments reach the configuration as OsServicesStart's do.
+    static const OsCfgName s_aSections[] = {{"Mine", 1001}, {nullptr, 1000}};
+    static const OsCfgName s_aTags[] = {{"Colour", 1001}, {nullptr, 1000}};
+    const char* apszData[2 * 2] = {nullptr, nullptr, nullptr, "green"};
+    char szArguments[256];
+    snprintf(szArguments, sizeof(szArguments),
+             "<cfgsectionptr>0x%p</cfgsectionptr><cfgtagptr>0x%p</cfgtagptr><cfgdataptr>0x%p</cfgdataptr>",
+             (void*)s_aSections, (void*)s_aTags, (void*)apszData);
+    OsServicesSetRegistration(s_szPrepfolders);
+    {
+        COsServicesScope osservicesscope(szArguments);
+        EXPECT_TRUE(OsServicesIsStarted());
+        EXPECT_NE(nullptr, g_poslog);
+        EXPECT_NE(nullptr, g_posmem);
+        EXPECT_NE(nullptr, g_poslocale);
+        ASSERT_NE(nullptr, g_poscfg);
+        EXPECT_STREQ("green", g_poscfg->Get(1001, 1001));
+        EXPECT_STREQ("prepfolders", Info().m_szUniqueName);
+    }
+    EXPECT_FALSE(OsServicesIsStarted());
+    EXPECT_TRUE(!g_poslog && !g_posmem && !g_poscfg && !g_poslocale) << "a process-wide object outlived the scope";
+    EXPECT_STREQ("", Info().m_szUniqueName);
+
+    // A scope left by an exception stops as well; a new scope may follow an ended one.
+    bool bStartedInside = false;
+    try
+    {
+        COsServicesScope osservicesscope;
+        bStartedInside = OsServicesIsStarted() && g_poscfg != nullptr;
+        throw std::runtime_error("leaves the scope");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_TRUE(bStartedInside);
+    EXPECT_FALSE(OsServicesIsStarted());
+    EXPECT_TRUE(!g_poslog && !g_posmem && !g_poscfg && !g_poslocale) << "a process-wide object outlived the scope";
 }
 
 namespace

@@ -1,4 +1,5 @@
 // Deleting, moving and copying; creating directories; grants and attributes; temporary names.
+#include "os_coscfg.h"
 #include "os_cosfile.h"
 #include "os_testimports.h"
 #include "os_testsupport.h"
@@ -6,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <aclapi.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,4 +332,75 @@ TEST(FileTemp, NamesInAFolder)
     EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempName(temp.Path().c_str(), nullptr, "osx", sizeof(szName)));
     EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempName(temp.Path().c_str(), szName, nullptr, sizeof(szName)));
     EXPECT_EQ(OS_STS_BADARGUMENT, OsFileGetTempDirectory(nullptr, 10));
+}
+
+// A path or name cut to fit the caller's buffer names another file: the call
+// answers 2, with the cut text terminated and nothing written past the buffer
+// (a temporary name is not handed out cut at all, and its file goes again).
+// One byte more answers 0 with the whole text.
+TEST(FileCut, ShortBufferAnswersTwo)
+{
+    ostest::TempFolder temp;
+    ostest::StartEnvironment environment(temp.Path());
+    const OsCfgVersion aszVersion = {};
+    // A configuration without an entity resolves no folders: nothing but its store.
+    COsCfg oscfg("filetest", OS_CFGENTITY_NONE, nullptr, aszVersion);
+    ASSERT_EQ(&oscfg, g_poscfg);
+    const std::string strTempDir = temp.Join("run\\tmp");
+    oscfg.Set(OS_CFGSECTION_MAIN, OS_CFGTAG_TMPDIRECTORY, strTempDir.c_str());
+
+    const std::string strOpened = temp.Join("opened.txt");
+    COsFile osfile;
+    ASSERT_EQ(OS_STS_SUCCESS,
+              osfile.Open(strOpened.c_str(), OS_FILEOPEN_CREATEALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE));
+
+    // Every temporary name of that folder and prefix is as long as this one.
+    char szProbe[OS_PATH_SIZE];
+    ASSERT_EQ(OS_STS_SUCCESS, OsFileGetTempName(temp.Path().c_str(), szProbe, "osx", sizeof(szProbe)));
+    ASSERT_TRUE(DeleteFileA(szProbe));
+    auto countTempFiles = [&temp] {
+        int iCount = 0;
+        WIN32_FIND_DATAA data;
+        HANDLE hfind = FindFirstFileA(temp.Join("osx*").c_str(), &data);
+        if (hfind == INVALID_HANDLE_VALUE) return 0;
+        do ++iCount;
+        while (FindNextFileA(hfind, &data));
+        FindClose(hfind);
+        return iCount;
+    };
+
+    struct Case
+    {
+        const char* m_szWhat;
+        std::function<EOSSTS(char*, int32_t)> m_call;
+        std::string m_strWhole;   // the whole text, or one of its length for a temporary name
+        std::string m_strFixed;   // what every whole text begins with
+        bool m_bCutShown;         // 2 leaves the cut text; else the buffer is emptied
+    };
+    const Case acase[] = {
+        {"OsFileGetTempDirectory", [](char* a_sz, int32_t a_l) { return OsFileGetTempDirectory(a_sz, a_l); },
+         strTempDir, strTempDir, true},
+        {"COsFile::GetName", [&osfile](char* a_sz, int32_t a_l) { return osfile.GetName(a_sz, a_l); }, strOpened,
+         strOpened, true},
+        {"OsFileGetTempName",
+         [&temp](char* a_sz, int32_t a_l) { return OsFileGetTempName(temp.Path().c_str(), a_sz, "osx", a_l); },
+         szProbe, temp.Join("osx"), false},
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        const int32_t lLength = static_cast<int32_t>(c.m_strWhole.size());
+        char achBuffer[OS_PATH_SIZE + 8];
+        memset(achBuffer, 'x', sizeof(achBuffer));
+        EXPECT_EQ(OS_STS_NOMEMORY, c.m_call(achBuffer, lLength)) << "one byte short";
+        EXPECT_EQ(c.m_bCutShown ? c.m_strWhole.substr(0, lLength - 1) : std::string(), std::string(achBuffer));
+        EXPECT_EQ('x', achBuffer[lLength]) << "nothing past the buffer";
+
+        memset(achBuffer, 'x', sizeof(achBuffer));
+        EXPECT_EQ(OS_STS_SUCCESS, c.m_call(achBuffer, lLength + 1)) << "just room";
+        EXPECT_EQ(lLength, static_cast<int32_t>(strlen(achBuffer)));
+        EXPECT_EQ(0u, std::string(achBuffer).find(c.m_strFixed));
+    }
+    EXPECT_EQ(1, countTempFiles()) << "the file of a name that did not fit is gone";
+    EXPECT_FALSE(ostest::PathExists(strTempDir.substr(0, strTempDir.size() - 1))) << "no folder under a cut name";
 }

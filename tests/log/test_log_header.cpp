@@ -27,6 +27,12 @@ bool Matches(const std::string& a_strText, const char* a_szPattern)
     return std::regex_match(a_strText, std::regex(a_szPattern));
 }
 
+std::string TrimRight(std::string a_str)
+{
+    while (!a_str.empty() && a_str.back() == ' ') a_str.pop_back();
+    return a_str;
+}
+
 size_t CountPrefix(const std::vector<LogLine>& a_alines, const std::string& a_strPrefix)
 {
     size_t sizetCount = 0;
@@ -39,6 +45,7 @@ TEST_F(LogTest, FirstLineFollowsFiveHeaderLines)
 {
     {
         ScopedLog log(m_strPath, 0);
+        SetLastError(ERROR_FILE_NOT_FOUND);
         log->Print(OS_HERE, OS_LOG_ERROR, "first");
         log->Print(OS_HERE, OS_LOG_ERROR, "second");
     }
@@ -52,8 +59,16 @@ TEST_F(LogTest, FirstLineFollowsFiveHeaderLines)
         snprintf(szCounter, sizeof(szCounter), "%05d", static_cast<int>(i));
         EXPECT_EQ(szCounter, alines[i].m_strCounter);
     }
+    // The header is the library's: its lines name the log header as their
+    // source, not the caller whose line happened to come first.
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(alines[5].m_iLine, alines[i].m_iLine) << "header lines carry the first line's prefix";
+    {
+        EXPECT_EQ("os_coslog_header", TrimRight(alines[i].m_strModule)) << i;
+        EXPECT_NE(alines[5].m_iLine, alines[i].m_iLine) << i;
+        EXPECT_EQ(0, alines[i].m_lLastError) << i;
+    }
+    EXPECT_EQ("test_log_header", TrimRight(alines[5].m_strModule));
+    EXPECT_EQ(static_cast<long>(ERROR_FILE_NOT_FOUND), alines[5].m_lLastError) << "the caller's own line keeps its error";
     EXPECT_TRUE(Matches(alines[0].m_strMessage, "### \\(\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\) "
                                                 "Debug=0 DebugFilter=<> Version=~3\\.5\\.0\\.0"))
         << alines[0].m_strMessage;

@@ -76,14 +76,40 @@ TEST_F(ResourceTest, FindFailuresAndSmallBuffers)
                                                    sizeof(szName)));
     EXPECT_EQ(OS_STS_NOMORE, osresource.FindNext(szName, sizeof(szName))) << "nothing was collected";
 
-    // A name is cut to the caller's buffer, and nothing is written past it.
-    char achGuarded[8];
-    memset(achGuarded, 'x', sizeof(achGuarded));
-    ASSERT_EQ(OS_STS_SUCCESS, osresource.FindFirst(ModulePath().c_str(), achGuarded, 4));
-    EXPECT_EQ(std::string("MOD\0xxxx", 8), std::string(achGuarded, 8));
-    memset(achGuarded, 'x', sizeof(achGuarded));
-    ASSERT_EQ(OS_STS_SUCCESS, osresource.FindNext(achGuarded, 4));
-    EXPECT_EQ(std::string("SEC\0xxxx", 8), std::string(achGuarded, 8));
+    // A name is cut to the caller's buffer, and nothing is written past it. A
+    // cut name names another resource: 2, and the enumeration goes on past it.
+    struct Case
+    {
+        int32_t m_lFirst;
+        EOSSTS m_stsFirst;
+        const char* m_szFirst;
+        int32_t m_lNext;
+        EOSSTS m_stsNext;
+        const char* m_szNext;
+    };
+    const Case acase[] = {
+        {4, OS_STS_NOMEMORY, "MOD", 4, OS_STS_NOMEMORY, "SEC"},
+        {10, OS_STS_NOMEMORY, "MODULEDAT", 6, OS_STS_NOMEMORY, "SECON"},   // one byte short
+        {11, OS_STS_SUCCESS, "MODULEDATA", 7, OS_STS_SUCCESS, "SECOND"},   // just room
+    };
+    char achGuarded[16];
+    // The text, its terminator, and the rest of the buffer as it was.
+    auto guarded = [](const char* a_szText) {
+        std::string str = std::string(a_szText) + '\0';
+        str.resize(sizeof(achGuarded), 'x');
+        return str;
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(c.m_lFirst);
+        memset(achGuarded, 'x', sizeof(achGuarded));
+        EXPECT_EQ(c.m_stsFirst, osresource.FindFirst(ModulePath().c_str(), achGuarded, c.m_lFirst));
+        EXPECT_EQ(guarded(c.m_szFirst), std::string(achGuarded, sizeof(achGuarded)));
+        memset(achGuarded, 'x', sizeof(achGuarded));
+        EXPECT_EQ(c.m_stsNext, osresource.FindNext(achGuarded, c.m_lNext));
+        EXPECT_EQ(guarded(c.m_szNext), std::string(achGuarded, sizeof(achGuarded)));
+        EXPECT_EQ(OS_STS_NOMORE, osresource.FindNext(achGuarded, sizeof(achGuarded)));
+    }
 }
 
 TEST(ResourceFind, NeedsTheMemoryManager)

@@ -2,6 +2,8 @@
 // calls an object refuses (bad arguments, wrong type, object in use).
 #include "test_sync.h"
 
+#include <cstring>
+
 using namespace synctest;
 
 namespace
@@ -207,22 +209,48 @@ TEST_F(SyncEvent, CallsForTheOtherTypeAreRefused)
     EXPECT_EQ(OS_STS_FAILURE, osevent.EventWait(0, szName, 0)) << "a buffer without room";
 }
 
+// A name or group cut to fit names another object: 2, with the cut text
+// terminated and nothing written past the buffer; one byte more answers 0.
 TEST_F(SyncEvent, NameAndGroupAreCopiedBounded)
 {
     const std::string strName = Unique("bounded");
+    const std::string strGroup = "bounded.group";
     COsSync ossync;
-    ASSERT_EQ(OS_STS_SUCCESS, ossync.EventCreate(strName.c_str(), "bounded.group"));
+    ASSERT_EQ(OS_STS_SUCCESS, ossync.EventCreate(strName.c_str(), strGroup.c_str()));
+    const int32_t lName = static_cast<int32_t>(strName.size());
+    const int32_t lGroup = static_cast<int32_t>(strGroup.size());
+    struct Case
+    {
+        const char* m_szWhat;
+        EOSSTS (COsSync::*m_pfnGet)(char*, int32_t);
+        const std::string& m_strWhole;
+        int32_t m_lSize;
+        EOSSTS m_sts;
+    };
+    const Case acase[] = {
+        {"name in 8 bytes", &COsSync::GetName, strName, 8, OS_STS_NOMEMORY},
+        {"name one byte short", &COsSync::GetName, strName, lName, OS_STS_NOMEMORY},
+        {"name with just room", &COsSync::GetName, strName, lName + 1, OS_STS_SUCCESS},
+        {"group in 8 bytes", &COsSync::GetGroup, strGroup, 8, OS_STS_NOMEMORY},
+        {"group one byte short", &COsSync::GetGroup, strGroup, lGroup, OS_STS_NOMEMORY},
+        {"group with just room", &COsSync::GetGroup, strGroup, lGroup + 1, OS_STS_SUCCESS},
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        char achBuffer[MAX_PATH];
+        memset(achBuffer, 'x', sizeof(achBuffer));
+        EXPECT_EQ(c.m_sts, (ossync.*c.m_pfnGet)(achBuffer, c.m_lSize));
+        EXPECT_EQ(c.m_strWhole.substr(0, c.m_lSize - 1), std::string(achBuffer));
+        EXPECT_EQ('x', achBuffer[c.m_lSize]) << "nothing past the buffer";
+    }
     char szBuffer[8] = "";
-    EXPECT_EQ(OS_STS_SUCCESS, ossync.GetName(szBuffer, sizeof(szBuffer)));
-    EXPECT_EQ(strName.substr(0, 7), szBuffer);
-    EXPECT_EQ(OS_STS_SUCCESS, ossync.GetGroup(szBuffer, sizeof(szBuffer)));
-    EXPECT_STREQ("bounded", szBuffer);
     EXPECT_EQ(OS_STS_FAILURE, ossync.GetName(nullptr, 8));
     EXPECT_EQ(OS_STS_FAILURE, ossync.GetGroup(szBuffer, 0));
 
     // The wait's name buffer is bounded the same way.
     ossync.EventSet();
     char szSmall[4] = "";
-    EXPECT_EQ(OS_STS_SUCCESS, ossync.EventWait(0, szSmall, sizeof(szSmall)));
+    EXPECT_EQ(OS_STS_NOMEMORY, ossync.EventWait(0, szSmall, sizeof(szSmall)));
     EXPECT_EQ(strName.substr(0, 3), szSmall);
 }

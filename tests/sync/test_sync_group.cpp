@@ -95,6 +95,15 @@ TEST_F(SyncGroup, AWaitOnAnyMemberNamesTheOneThatWasSet)
     EXPECT_EQ(OS_STS_SUCCESS, aposmember[5]->EventWait(s_dwLongMs, szName, sizeof(szName)));
     EXPECT_EQ(MemberName(0), szName);
     EXPECT_EQ(OS_STS_TIMEOUT, aposmember[5]->EventWait(0, nullptr, 0));
+
+    // A name cut to fit the caller's buffer is no success: the wait took the
+    // signal, and says the name is incomplete.
+    const size_t sizetShort = MemberName(2).size();
+    aposmember[2]->EventSet();
+    std::string strCut(sizetShort, 'x');
+    EXPECT_EQ(OS_STS_NOMEMORY, aposmember[5]->EventWait(s_dwLongMs, &strCut[0], sizetShort));
+    EXPECT_EQ(MemberName(2).substr(0, sizetShort - 1), strCut.c_str());
+    EXPECT_EQ(OS_STS_TIMEOUT, aposmember[5]->EventWait(0, nullptr, 0)) << "the signal was taken all the same";
 }
 
 TEST_F(SyncGroup, ANinthMemberIsRefusedAndTheEightStayAsTheyWere)
@@ -105,13 +114,16 @@ TEST_F(SyncGroup, ANinthMemberIsRefusedAndTheEightStayAsTheyWere)
     const OsSyncGroup before = *possyncgroup;
 
     COsSync osninth;
+    EXPECT_STREQ("", osninth.LastRefusal());
     EXPECT_EQ(OS_STS_FAILURE, osninth.EventCreate(MemberName(8).c_str(), strGroup.c_str()));
+    EXPECT_STREQ(OS_SYNC_GROUPFULL, osninth.LastRefusal()) << "the caller learns why without the log";
     EXPECT_EQ(OS_SYNCSTATE_UNDEFINED, osninth.m_possyncimpl->pod.m_eossyncstate);
     EXPECT_EQ(nullptr, OpenEventA(SYNCHRONIZE, FALSE, Kernel(MemberName(8)).c_str()));
     EXPECT_EQ(0, memcmp(&before, possyncgroup, sizeof(before)));
 
     aposmember[3].reset();
     EXPECT_EQ(OS_STS_SUCCESS, osninth.EventCreate(MemberName(8).c_str(), strGroup.c_str()));
+    EXPECT_STREQ("", osninth.LastRefusal());
     EXPECT_EQ(3, osninth.m_possyncimpl->pod.m_lSlot);
 }
 

@@ -3,6 +3,7 @@
 #include "test_thread.h"
 
 #include "os_coscfg_services.h"
+#include "os_cosmem.h"
 #include "os_costhread_internal.h"
 #include "os_testsupport.h"
 
@@ -31,10 +32,9 @@ std::vector<std::string> Fields(const std::string& a_strReport)
 
 DWORD ChildExitCode(COsThread& a_osthread)
 {
-    HANDLE hprocess = a_osthread.m_posthreadimpl->pod.m_processinformation.hProcess;
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hprocess, s_dwLongMs));
+    EXPECT_EQ(OS_STS_SUCCESS, a_osthread.WaitSpawn(s_dwLongMs));
     DWORD dwExitCode = 0xFFFFFFFF;
-    GetExitCodeProcess(hprocess, &dwExitCode);
+    EXPECT_EQ(OS_STS_SUCCESS, a_osthread.GetSpawnExitCode(&dwExitCode));
     return dwExitCode;
 }
 
@@ -126,6 +126,8 @@ TEST_F(ThreadSpawn, ChildGetsItsArgumentsItsFolderAndThisProcessesServiceArgumen
     SetEnvironmentVariableA("ORB_OSSERVICESARGUMENTS", "<arguments>stale</arguments>");
     const char* aszArgs[] = {"report", "a b", "c", "say \"hi\"", "c:\\dir\\", "", "x\\\\y", "8th"};
     COsThread osthread;
+    OsMemHeld osmemheldBefore;
+    ASSERT_EQ(OS_STS_SUCCESS, g_posmem->GetHeld(&osmemheldBefore));
     ASSERT_EQ(OS_STS_SUCCESS, osthread.Spawn(OS_SPAWN_NOWINDOW, m_strChild.c_str(), "arg0", aszArgs[0], aszArgs[1],
                                              aszArgs[2], aszArgs[3], aszArgs[4], aszArgs[5], aszArgs[6], aszArgs[7],
                                              "ninth", nullptr));
@@ -139,7 +141,13 @@ TEST_F(ThreadSpawn, ChildGetsItsArgumentsItsFolderAndThisProcessesServiceArgumen
                                         "\" \"report\" \"a b\" \"c\" \"say \\\"hi\\\"\" \"c:\\dir\\\\\" \"\" "
                                         "\"x\\\\y\" \"8th\" ";
     EXPECT_EQ(strExpectedLine, astrField[0]);
-    EXPECT_EQ(strExpectedLine, osthread.m_posthreadimpl->pod.m_szCommandLine);
+    // The line's block went back once the child had its copy: a leak check finds nothing of the spawn's.
+    EXPECT_EQ(nullptr, osthread.m_posthreadimpl->pod.m_szCommandLine);
+    OsMemHeld osmemheldAfter;
+    ASSERT_EQ(OS_STS_SUCCESS, g_posmem->GetHeld(&osmemheldAfter));
+    EXPECT_EQ(osmemheldBefore.m_lBlocks, osmemheldAfter.m_lBlocks);
+    EXPECT_EQ(osmemheldBefore.m_u32Bytes, osmemheldAfter.m_u32Bytes);
+    EXPECT_EQ(osmemheldBefore.m_lReleases + 1, osmemheldAfter.m_lReleases);
     EXPECT_EQ(0, _stricmp(FolderOf(m_strChild).c_str(), astrField[1].c_str())) << astrField[1];
     EXPECT_EQ(OsServicesGetArguments(), astrField[2]);
     // The child's run-time library gives every argument back as it was passed; the ninth never went out.
@@ -190,11 +198,16 @@ TEST_F(ThreadSpawn, OneChildAtATimeUntilItEndsOrIsKilled)
     EXPECT_EQ(nullptr, osthread.IsSpawnRunning());
     EXPECT_FALSE(osthread.IsSpawnBusy());
     EXPECT_EQ(OS_STS_SUCCESS, osthread.WaitSpawn(0));
+    DWORD dwExitCode = 99;
+    EXPECT_EQ(OS_STS_FAILURE, osthread.GetSpawnExitCode(&dwExitCode)) << "no child yet";
+    EXPECT_EQ(0u, dwExitCode);
+    EXPECT_EQ(OS_STS_BADARGUMENT, osthread.GetSpawnExitCode(nullptr));
 
     ASSERT_EQ(OS_STS_SUCCESS, osthread.Spawn(0, m_strChild.c_str(), "arg0", "wait", strEvent.c_str(), nullptr));
     EXPECT_EQ(osthread.m_posthreadimpl->pod.m_processinformation.hProcess, osthread.IsSpawnRunning());
     EXPECT_TRUE(osthread.IsSpawnBusy());
     EXPECT_EQ(OS_STS_TIMEOUT, osthread.WaitSpawn(20));
+    EXPECT_EQ(OS_STS_BUSY, osthread.GetSpawnExitCode(&dwExitCode)) << "still running";
     EXPECT_EQ(OS_STS_FAILURE, osthread.Spawn(0, m_strChild.c_str(), "arg0", "report", nullptr));
 
     osthread.KillSpawn();

@@ -133,6 +133,41 @@ TEST_F(Xml, MalformedDocumentsAreRejectedAndLeaveNothingLoaded)
     }
 }
 
+// The object tells why its last load was refused, and where: the reason the
+// warning line gives, the offset it gives, and the line in the document as
+// the caller passed it. A load that succeeds clears the record.
+TEST_F(Xml, TheLastRefusalIsReadableFromTheObject)
+{
+    struct Case
+    {
+        const char* m_szDocument;
+        EOSSTS m_eossts;
+        const char* m_szReason;
+        int32_t m_lOffset;
+        int32_t m_lLine;
+    };
+    const Case acase[] = {
+        {"<good>x</good>", OS_STS_SUCCESS, "", -1, 0},
+        {"\r\n\n  <a><b></a>", OS_STS_FAILURE, "tags out of synch (closing doesn't match opening)", 8, 3},
+        {"<r>\n<p x=\"1\"/>\n</r>", OS_STS_FAILURE,
+         "can't find ' after '=' in property (spaces after = not allowed)", 9, 2},
+        {"<a><b></b>", OS_STS_FAILURE, "nesting problem in document", -1, 0},
+        {"hello <r/>", OS_STS_FAILURE, "first char not <", 0, 1},
+        {"<a/>", OS_STS_FAILURE, "the document is shorter than 7 bytes", -1, 0},
+        {nullptr, OS_STS_FAILURE, "the document is null", -1, 0},
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(c.m_szDocument ? c.m_szDocument : "null");
+        EXPECT_EQ(c.m_eossts, m_osxml.Load(c.m_szDocument));
+        OsXmlRefusal osxmlrefusal = m_osxml.LastRefusal();
+        EXPECT_EQ(c.m_eossts, osxmlrefusal.m_eossts);
+        EXPECT_STREQ(c.m_szReason, osxmlrefusal.m_szReason);
+        EXPECT_EQ(c.m_lOffset, osxmlrefusal.m_lOffset);
+        EXPECT_EQ(c.m_lLine, osxmlrefusal.m_lLine);
+    }
+}
+
 TEST_F(Xml, BadArgumentsLeaveTheEarlierDocumentLoaded)
 {
     ASSERT_EQ(OS_STS_SUCCESS, Load("<good>x</good>"));

@@ -94,14 +94,7 @@ void QueryVersion(PlatformCache& a_platform)
 int32_t MachineWordSize(int32_t a_lProcessWordSize)
 {
     if (a_lProcessWordSize == 64) return 64;
-    typedef BOOL(WINAPI * PFNISWOW64PROCESS)(HANDLE, BOOL*);
-    HMODULE hkernel = GetModuleHandleA("kernel32.dll");
-    PFNISWOW64PROCESS pfn = hkernel ? reinterpret_cast<PFNISWOW64PROCESS>(
-                                          reinterpret_cast<void*>(GetProcAddress(hkernel, "IsWow64Process")))
-                                    : nullptr;
-    BOOL bWow64 = FALSE;
-    if (pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64) return 64;
-    return a_lProcessWordSize;
+    return IsWow64() ? 64 : a_lProcessWordSize;
 }
 
 void ReadProcessorSpeeds(ProcessorTable& a_table, int32_t a_lProcessors)
@@ -398,6 +391,17 @@ const char* GetPlatformText(int32_t a_lFact, int32_t a_lProcessor)
 int32_t GetProcessorCount()
 {
     return GetPlatformInt(OS_PLATFORM_PROCESSORS, 0);
+}
+
+bool IsWow64()
+{
+    typedef BOOL(WINAPI * PFNISWOW64PROCESS)(HANDLE, BOOL*);
+    HMODULE hkernel = GetModuleHandleA("kernel32.dll");
+    PFNISWOW64PROCESS pfn = hkernel ? reinterpret_cast<PFNISWOW64PROCESS>(
+                                          reinterpret_cast<void*>(GetProcAddress(hkernel, "IsWow64Process")))
+                                    : nullptr;
+    BOOL bWow64 = FALSE;
+    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
 }
 
 bool IsDebuggerAttached()

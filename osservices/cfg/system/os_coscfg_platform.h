@@ -53,54 +53,90 @@ const int32_t OS_PLATFORMCLASS_NT4 = 6;
 const int32_t OS_PLATFORMCLASS_WIN2K = 7;
 /// Operating-system class: Windows XP and Server 2003.
 const int32_t OS_PLATFORMCLASS_XP = 8;
-/// Operating-system class: Windows Vista.
+/// Operating-system class: Windows Vista, and the 6.x workstations after 7 (8, 8.1).
 const int32_t OS_PLATFORMCLASS_VISTA = 10;
-/// Operating-system class: Windows Server 2008.
+/// Operating-system class: the 6.x servers (Windows Server 2008, 2008 R2, 2012).
 const int32_t OS_PLATFORMCLASS_2008 = 11;
-/// Operating-system class: Windows 7 and later.
+/// Operating-system class: Windows 7 (6.1 workstation). Windows 10 and 11 are class 1.
 const int32_t OS_PLATFORMCLASS_WIN7 = 12;
 
 /// Processor records the cache holds at most.
 const int OS_PLATFORM_PROCESSORRECORDS = 16;
 
-/// Collects the platform facts into the cache once per process (later calls do nothing).
+/// Fills the cache: the first call of the process asks the system, later ones take the facts it found and read
+/// only the memory figures again. The accessors call it themselves when the cache is unset. Any thread.
 void QueryPlatform();
-/// Reads the memory figures again.
+/// Reads the memory figures again. Any thread.
 void QueryMemory();
 /// Fact number a_lFact as a 32-bit number (a_lProcessor: the processor record, for processor facts); 0 for an
-/// unknown fact.
+/// unknown fact. The first processor fact of the process runs the thread on each processor in turn. Any thread.
+/// @param a_lFact 4 to 7, 14 to 20, 28 to 30, 32, 33, 35 or 36 (4, 5 and 28 always give 0); the memory figures
+/// 8 to 13 are GetPlatformInt64's.
+/// @param a_lProcessor the processor record for processor facts, 0 to OS_PLATFORM_PROCESSORRECORDS - 1; a
+/// record past those filled reads as zeros.
+/// @return the fact; 0 for a fact number not listed (a warning line).
 int32_t GetPlatformInt(int32_t a_lFact, int32_t a_lProcessor);
-/// Fact number a_lFact as a 64-bit number (memory figures); 0 for an unknown fact.
+/// Fact number a_lFact as a 64-bit number (memory figures); 0 for an unknown fact. The available figures and
+/// the memory load are read again at each call. Any thread.
+/// @param a_lFact 4 to 30, 32, 33, 35 or 36.
+/// @param a_lProcessor the processor record, for processor facts.
+/// @return the fact (bytes for the memory figures); 0 for another number (a warning line).
 int64_t GetPlatformInt64(int32_t a_lFact, int32_t a_lProcessor);
-/// Fact number a_lFact as a flag (0 or 1).
+/// Fact number a_lFact as a flag (0 or 1). Any thread.
+/// @param a_lFact OS_PLATFORM_FPU (17) to OS_PLATFORM_3DNOW (27).
+/// @param a_lProcessor the processor record; one out of range reads as zeros.
+/// @return the processor's flag; 0 for another fact number (a warning line).
 uint8_t GetPlatformFlag(int32_t a_lFact, int32_t a_lProcessor);
-/// Fact number a_lFact as text; an empty text for an unknown fact.
+/// Fact number a_lFact as text. Any thread.
+/// @param a_lFact OS_PLATFORM_BUILD, _NAME, _VERSION, _BRAND or _VENDOR.
+/// @param a_lProcessor the processor record, for the brand and the vendor.
+/// @return the text in the cache, owned by the library (a later collection may rewrite it); null for another
+/// fact number (a warning line).
 const char* GetPlatformText(int32_t a_lFact, int32_t a_lProcessor);
-/// The number of processors of the process's affinity mask.
+/// The number of processors the system reports (GetSystemInfo), whatever the process's affinity. Any thread.
+/// @return the processor count.
 int32_t GetProcessorCount();
-/// Whether a debugger is attached to the process.
+/// Whether a debugger is attached to the process. Any thread.
+/// @return true while one is.
 bool IsDebuggerAttached();
+/// True for a 32-bit process on 64-bit Windows (WOW64), whose view of the
+/// system folder and of the machine's Software key the system redirects to
+/// 32-bit copies; false for a 64-bit process and on 32-bit Windows. Any thread.
+/// @return whether the process runs under WOW64.
+bool IsWow64();
 
 /// The module of the process's program (its resources, its path), asked once;
-/// used by every module file-name query of the library.
+/// used by every module file-name query of the library. Any thread.
+/// @return the program's module (GetModuleHandle of null), not to be freed.
 HMODULE GetApplicationModule();
 
 /// True on Windows XP or any later NT system, including versions newer than
 /// the class table knows (which report class 1). Callers that must not run on
-/// Windows 2000 or older ask this instead of comparing class numbers.
+/// Windows 2000 or older ask this instead of comparing class numbers. Any thread.
+/// @return true from Windows XP on; false before, and when the version could not be read.
 bool IsWindowsXpOrLater();
 
 /// The class and short name of a version: a pure function of the system's answers.
 struct OsPlatformClass
 {
-    /// One of the OS_PLATFORMCLASS_ values, 0 when not recognised.
+    /// One of the OS_PLATFORMCLASS_ values; OS_PLATFORMCLASS_OTHER (1) when not recognised.
     int32_t m_lClass;
     /// The class's name as the log header and the report show it.
     char m_szName[32];
 };
-/// The class of a system from its version numbers and product type.
+/// The class of a system from its version numbers and product type. Any thread.
+/// @param a_dwPlatformId the platform (VER_PLATFORM_WIN32_NT for every NT system).
+/// @param a_dwMajor the major version.
+/// @param a_dwMinor the minor version.
+/// @param a_byProductType VER_NT_WORKSTATION or a server type.
+/// @return the class and its name ("Win7"; "WinNTmmnn" for an NT version the table does not know, "WinXXmmnn"
+/// for another platform, both class 1).
 OsPlatformClass OsPlatformClassify(DWORD a_dwPlatformId, DWORD a_dwMajor, DWORD a_dwMinor, BYTE a_byProductType);
-/// Whether the class is Windows XP or later.
+/// Whether the class is Windows XP or later. Any thread.
+/// @param a_lClass the class OsPlatformClassify gave.
+/// @param a_dwPlatformId the platform.
+/// @param a_dwMajor the major version.
+/// @return true for class 8 and above, and for class 1 on NT 6 and later.
 bool OsPlatformIsXpOrLater(int32_t a_lClass, DWORD a_dwPlatformId, DWORD a_dwMajor);
 
 /// Marks the cache unset (the service stop). The next query fills it again

@@ -85,7 +85,10 @@ EOSSTS GetRegistryValue(EOSCFGREGISTRY a_eoscfgregistry, const char* a_szKey, vo
 
     HKEY hkeyRoot = a_eoscfgregistry == OS_CFGREGISTRY_LOCALMACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     RegistryKey key;
-    LONG lResult = RegOpenKeyExA(hkeyRoot, szKey, 0, KEY_QUERY_VALUE, key.Receive());
+    // The 64-bit view on 64-bit Windows, from a 32-bit process too: the 32-bit
+    // and 64-bit parts of one product read the same values, not the 32-bit
+    // copy below WOW6432Node. 32-bit Windows ignores the flag.
+    LONG lResult = RegOpenKeyExA(hkeyRoot, szKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive());
     if (lResult != ERROR_SUCCESS)
     {
         OSLOG_DEBUG("RegOpenKeyEx failed...%d <%s>", static_cast<int>(lResult), szKey);

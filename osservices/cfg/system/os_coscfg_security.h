@@ -25,22 +25,36 @@ const wchar_t OS_SECURITY_MEDIUMLABEL[] = L"S:(ML;;NW;;;ME)";
 /// Adds the medium integrity label (OS_SECURITY_MEDIUMLABEL) to a descriptor
 /// in absolute form; the label's list is allocated with LocalAlloc and handed
 /// back in *a_ppaclLabel for the caller to free once the descriptor is gone.
-/// False (the descriptor unchanged) where the system cannot build the label.
+/// False (the descriptor unchanged) where the system cannot build the label. Any thread.
+/// @param a_psd a descriptor in absolute form; it keeps pointing at the label's list.
+/// @param a_ppaclLabel receives the list (LocalFree it after the descriptor's last use), null on failure; must
+/// not be null.
+/// @return true when the label was added.
 bool OsSecurityAddMediumLabel(PSECURITY_DESCRIPTOR a_psd, PACL* a_ppaclLabel);
 
-/// Builds the three sets; releases lpk.dll once for the process named "vorexe".
+/// Builds the three sets (the start does this), releasing any built before; releases lpk.dll once for the
+/// process named "vorexe". A set that fails stops the building: it and the sets after it stay empty. Main
+/// thread, while no other thread uses the sets.
+/// @param a_szUniqueName the process's unique name; null is not "vorexe".
 void CreateSecurityAttributes(const char* a_szUniqueName);
-/// Frees the three attribute sets (the service stop does this).
+/// Frees the three attribute sets (the service stop does this). While no other thread uses them.
 void ReleaseSecurityAttributes();
 
-/// Never null; a set that is not built reads as all zeros (no descriptor).
+/// Attributes for shared folders. Never null; a set that is not built reads as all zeros (no descriptor).
+/// @return the process-wide set, owned by the library; valid (and emptied) after the stop.
 SECURITY_ATTRIBUTES* GetDirectorySecurity();
-/// Attributes for named events (null before the start).
+/// Attributes for named events, with the medium integrity label. Never null; all zeros before the start.
+/// @return the process-wide set, owned by the library.
 SECURITY_ATTRIBUTES* GetEventSecurity();
-/// Attributes for named mutexes (null before the start).
+/// Attributes for named mutexes, with the medium integrity label. Never null; all zeros before the start.
+/// @return the process-wide set, owned by the library.
 SECURITY_ATTRIBUTES* GetMutexSecurity();
 
 /// The two grants every shared object gets: a_dwRights for everyone (a
 /// well-known group) and for the local users group, inherited by
-/// sub-containers and objects.
+/// sub-containers and objects. Any thread.
+/// @param a_aexplicit the two entries to fill: everyone first, then the users group.
+/// @param a_dwRights the rights granted to both.
+/// @param a_psidEveryone the everyone group's identifier, borrowed by the entry.
+/// @param a_psidUsers the local users group's identifier, borrowed by the entry.
 void OsSecurityFillGrants(EXPLICIT_ACCESSA (&a_aexplicit)[2], DWORD a_dwRights, PSID a_psidEveryone, PSID a_psidUsers);

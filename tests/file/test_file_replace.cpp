@@ -1,0 +1,330 @@
+// COsFileReplacement where real Windows and Wine differ: the rename request it
+// makes and its fallback, the access list it hands to the new version, a
+// symbolic link at the path, and readers that hold the file. Wine has no
+// POSIX rename, no stored access lists and no links, so these cases watch the
+// calls through this program's import entries and answer some of them as
+// Windows would; every case still writes real files under Wine.
+#include "os_cosfile.h"
+#include "os_testimports.h"
+#include "os_testsupport.h"
+
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const DWORD RENAME_CLASS_PLAIN = 3;    // FileRenameInfo
+const DWORD RENAME_CLASS_POSIX = 22;   // FileRenameInfoEx
+const DWORD RENAME_FLAGS_POSIX = 3;    // replace if it exists | POSIX semantics
+
+// What the watched calls saw, and how they answer; idle unless armed.
+struct Watch
+{
+    bool m_bArmed = false;
+    std::vector<std::string> m_vstrCalls;    // in order: "rename 22 3", "move", "security <info>"
+    std::deque<DWORD> m_dqdwRefusals;        // errors the next rename requests answer
+    bool m_bPosixWorks = false;              // answer a POSIX rename as Windows 10 would
+    std::string m_strLinkPath;               // a path that is a symbolic link...
+    std::wstring m_wstrLinkTarget;           // ...to this file
+    PSECURITY_DESCRIPTOR m_psdTarget = nullptr;   // the access list the target "has"
+    DWORD m_dwSecurityRefusal = 0;           // what setting the access list answers
+    std::vector<std::vector<BYTE>> m_vvbAcls;     // the lists handed on
+    std::vector<bool> m_vbProtected;
+};
+Watch s_watch;
+
+decltype(&SetFileInformationByHandle) s_pfnSetFileInformationByHandle;
+decltype(&MoveFileExW) s_pfnMoveFileExW;
+decltype(&GetFileSecurityW) s_pfnGetFileSecurityW;
+decltype(&SetFileSecurityW) s_pfnSetFileSecurityW;
+decltype(&GetFileAttributesW) s_pfnGetFileAttributesW;
+decltype(&GetFinalPathNameByHandleW) s_pfnGetFinalPathNameByHandleW;
+
+std::wstring Wide(const std::string& a_str)
+{
+    return std::wstring(a_str.begin(), a_str.end());
+}
+
+BOOL WINAPI WatchedSetFileInformationByHandle(HANDLE a_h, FILE_INFO_BY_HANDLE_CLASS a_class, LPVOID a_pv, DWORD a_dw)
+{
+    DWORD dwClass = static_cast<DWORD>(a_class);
+    if (!s_watch.m_bArmed || (dwClass != RENAME_CLASS_PLAIN && dwClass != RENAME_CLASS_POSIX))
+        return s_pfnSetFileInformationByHandle(a_h, a_class, a_pv, a_dw);
+    DWORD dwFlags = *static_cast<DWORD*>(a_pv);
+    s_watch.m_vstrCalls.push_back("rename " + std::to_string(dwClass) + " " + std::to_string(dwFlags));
+    if (!s_watch.m_dqdwRefusals.empty())
+    {
+        SetLastError(s_watch.m_dqdwRefusals.front());
+        s_watch.m_dqdwRefusals.pop_front();
+        return FALSE;
+    }
+    if (dwClass != RENAME_CLASS_POSIX || !s_watch.m_bPosixWorks)
+        return s_pfnSetFileInformationByHandle(a_h, a_class, a_pv, a_dw);
+    // Done here as the plain request, which Wine takes: same layout, one flag.
+    std::vector<BYTE> vbRequest(static_cast<BYTE*>(a_pv), static_cast<BYTE*>(a_pv) + a_dw);
+    *reinterpret_cast<DWORD*>(vbRequest.data()) = TRUE;
+    return s_pfnSetFileInformationByHandle(a_h, FileRenameInfo, vbRequest.data(), a_dw);
+}
+
+BOOL WINAPI WatchedMoveFileExW(LPCWSTR a_wszFrom, LPCWSTR a_wszTo, DWORD a_dwFlags)
+{
+    if (s_watch.m_bArmed) s_watch.m_vstrCalls.push_back("move");
+    return s_pfnMoveFileExW(a_wszFrom, a_wszTo, a_dwFlags);
+}
+
+BOOL WINAPI WatchedGetFileSecurityW(LPCWSTR a_wszName, SECURITY_INFORMATION a_si, PSECURITY_DESCRIPTOR a_psd,
+                                    DWORD a_dwSize, LPDWORD a_pdwNeeded)
+{
+    if (!s_watch.m_bArmed || !s_watch.m_psdTarget) return s_pfnGetFileSecurityW(a_wszName, a_si, a_psd, a_dwSize, a_pdwNeeded);
+    // The caller asks for owner, group and list; the test's descriptor (self-relative) has all three.
+    (void)a_wszName;
+    (void)a_si;
+    DWORD dwLength = GetSecurityDescriptorLength(s_watch.m_psdTarget);
+    *a_pdwNeeded = dwLength;
+    if (a_dwSize < dwLength)
+    {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    memcpy(a_psd, s_watch.m_psdTarget, dwLength);
+    return TRUE;
+}
+
+BOOL WINAPI WatchedSetFileSecurityW(LPCWSTR a_wszName, SECURITY_INFORMATION a_si, PSECURITY_DESCRIPTOR a_psd)
+{
+    if (!s_watch.m_bArmed) return s_pfnSetFileSecurityW(a_wszName, a_si, a_psd);
+    bool bNewVersion = wcsstr(a_wszName, L".~") != nullptr;
+    s_watch.m_vstrCalls.push_back("security " + std::to_string(a_si) + (bNewVersion ? " new" : " other"));
+    if (a_si & DACL_SECURITY_INFORMATION)
+    {
+        BOOL bPresent = FALSE;
+        BOOL bDefaulted = FALSE;
+        PACL pacl = nullptr;
+        GetSecurityDescriptorDacl(a_psd, &bPresent, &pacl, &bDefaulted);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD dwRevision = 0;
+        GetSecurityDescriptorControl(a_psd, &control, &dwRevision);
+        BYTE* pb = reinterpret_cast<BYTE*>(pacl);
+        s_watch.m_vvbAcls.push_back(pacl ? std::vector<BYTE>(pb, pb + pacl->AclSize) : std::vector<BYTE>());
+        s_watch.m_vbProtected.push_back((control & SE_DACL_PROTECTED) != 0);
+        if (s_watch.m_dwSecurityRefusal)
+        {
+            SetLastError(s_watch.m_dwSecurityRefusal);
+            return FALSE;
+        }
+    }
+    return s_pfnSetFileSecurityW(a_wszName, a_si, a_psd);
+}
+
+DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR a_wszName)
+{
+    if (!s_watch.m_bArmed || s_watch.m_strLinkPath.empty() || _wcsicmp(a_wszName, Wide(s_watch.m_strLinkPath).c_str()) != 0)
+        return s_pfnGetFileAttributesW(a_wszName);
+    DWORD dw = s_pfnGetFileAttributesW(a_wszName);
+    return (dw == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_ARCHIVE : dw) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+DWORD WINAPI WatchedGetFinalPathNameByHandleW(HANDLE a_h, LPWSTR a_wszPath, DWORD a_dwSize, DWORD a_dwFlags)
+{
+    if (!s_watch.m_bArmed || s_watch.m_wstrLinkTarget.empty())
+        return s_pfnGetFinalPathNameByHandleW(a_h, a_wszPath, a_dwSize, a_dwFlags);
+    std::wstring wstr = L"\\\\?\\" + s_watch.m_wstrLinkTarget;
+    if (a_dwSize <= wstr.size()) return static_cast<DWORD>(wstr.size() + 1);
+    wcscpy(a_wszPath, wstr.c_str());
+    return static_cast<DWORD>(wstr.size());
+}
+
+// The rename requests and moves seen, in order.
+std::vector<std::string> Renames()
+{
+    std::vector<std::string> vstr;
+    for (const std::string& str : s_watch.m_vstrCalls)
+        if (str.compare(0, 8, "security") != 0) vstr.push_back(str);
+    return vstr;
+}
+
+class FileReplace : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ostest::RedirectImport("SetFileInformationByHandle", &WatchedSetFileInformationByHandle,
+                               &s_pfnSetFileInformationByHandle);
+        ostest::RedirectImport("MoveFileExW", &WatchedMoveFileExW, &s_pfnMoveFileExW);
+        ostest::RedirectImport("GetFileSecurityW", &WatchedGetFileSecurityW, &s_pfnGetFileSecurityW);
+        ostest::RedirectImport("SetFileSecurityW", &WatchedSetFileSecurityW, &s_pfnSetFileSecurityW);
+        ostest::RedirectImport("GetFileAttributesW", &WatchedGetFileAttributesW, &s_pfnGetFileAttributesW);
+        ostest::RedirectImport("GetFinalPathNameByHandleW", &WatchedGetFinalPathNameByHandleW,
+                               &s_pfnGetFinalPathNameByHandleW);
+    }
+    void SetUp() override
+    {
+        s_watch = Watch();
+        m_strFile = m_temp.Join("saved.ini");
+        ostest::WriteFile(m_strFile, "old content");
+    }
+    void TearDown() override
+    {
+        if (s_watch.m_psdTarget) LocalFree(s_watch.m_psdTarget);
+        s_watch = Watch();
+    }
+
+    static EOSSTS Save(const std::string& a_strPath, const std::string& a_strBytes)
+    {
+        COsFileReplacement file;
+        EOSSTS sts = file.Begin(a_strPath.c_str(), 0);
+        if (sts != OS_STS_SUCCESS) return sts;
+        file.Write(a_strBytes.data(), static_cast<uint32_t>(a_strBytes.size()));
+        return file.Commit();
+    }
+
+    // True when nothing but the named files is in the folder (no new version left behind).
+    bool OnlyFiles(size_t a_sizetCount) const
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE hfind = FindFirstFileA(m_temp.Join("*").c_str(), &data);
+        size_t sizetFiles = 0;
+        do
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++sizetFiles;
+        while (FindNextFileA(hfind, &data));
+        FindClose(hfind);
+        return sizetFiles == a_sizetCount;
+    }
+
+    ostest::TempFolder m_temp;
+    std::string m_strFile;
+};
+}  // namespace
+
+// The rename asks for POSIX semantics first, and falls back to a rename by
+// path on every refusal that is not a hold; holds are waited out with the
+// same request.
+TEST_F(FileReplace, RenameTriesPosixSemanticsFirstAndFallsBackOnARefusal)
+{
+    const std::string strPosix = "rename " + std::to_string(RENAME_CLASS_POSIX) + " " + std::to_string(RENAME_FLAGS_POSIX);
+    struct Case
+    {
+        const char* m_szName;
+        std::vector<DWORD> m_vdwRefusals;
+        bool m_bPosixWorks;
+        std::vector<std::string> m_vstrCalls;
+    };
+    const Case acase[] = {
+        {"Windows 10 on NTFS", {}, true, {strPosix}},
+        {"an older system or Wine", {ERROR_INVALID_PARAMETER}, false, {strPosix, "move"}},
+        {"FAT or a share", {ERROR_NOT_SUPPORTED}, false, {strPosix, "move"}},
+        {"a file system that knows no such request", {ERROR_INVALID_FUNCTION}, false, {strPosix, "move"}},
+        {"a short hold", {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, true, {strPosix, strPosix, strPosix}},
+    };
+    for (const Case& c : acase)
+    {
+        s_watch.m_vstrCalls.clear();
+        s_watch.m_dqdwRefusals.assign(c.m_vdwRefusals.begin(), c.m_vdwRefusals.end());
+        s_watch.m_bPosixWorks = c.m_bPosixWorks;
+        s_watch.m_bArmed = true;
+        EOSSTS sts = Save(m_strFile, std::string("new content: ") + c.m_szName);
+        s_watch.m_bArmed = false;
+        EXPECT_EQ(OS_STS_SUCCESS, sts) << c.m_szName;
+        EXPECT_EQ(c.m_vstrCalls, Renames()) << c.m_szName;
+        EXPECT_EQ(std::string("new content: ") + c.m_szName, ostest::ReadFile(m_strFile)) << c.m_szName;
+        EXPECT_TRUE(OnlyFiles(1)) << c.m_szName;
+    }
+}
+
+// A reader that shares delete does not stop a save: Windows 10 renames over
+// it at once; where only the rename by path exists (Wine), the save waits for
+// the reader to let go. A reader that does not share delete and holds on
+// past the patience fails the save, and the file stays whole.
+TEST_F(FileReplace, ReadersThatShareDeleteAreWaitedOutOrPassed)
+{
+    s_watch.m_bArmed = true;
+    HANDLE hreader = CreateFileA(m_strFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hreader);
+    std::thread release([hreader] {
+        Sleep(200);
+        CloseHandle(hreader);
+    });
+    EXPECT_EQ(OS_STS_SUCCESS, Save(m_strFile, "saved past a reader"));
+    release.join();
+    EXPECT_EQ("saved past a reader", ostest::ReadFile(m_strFile));
+    ASSERT_FALSE(Renames().empty());
+    EXPECT_EQ("rename 22 3", Renames()[0]);
+
+    hreader = CreateFileA(m_strFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hreader);
+    EXPECT_NE(OS_STS_SUCCESS, Save(m_strFile, "never saved"));
+    CloseHandle(hreader);
+    EXPECT_EQ("saved past a reader", ostest::ReadFile(m_strFile));
+    EXPECT_TRUE(OnlyFiles(1));
+}
+
+// The new version gets the replaced file's access list (protection from the
+// folder's inheritance included), then its owner and group, before it takes
+// the name; a new file gets the folder's. A refused list fails the save
+// rather than open the file wider; a file system without lists does not.
+TEST_F(FileReplace, TheNewVersionGetsTheFilesAccessListBeforeItTakesTheName)
+{
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:BAG:BAD:P(A;;FA;;;BA)(A;;FR;;;BU)", SDDL_REVISION_1, &s_watch.m_psdTarget, nullptr));
+    BOOL bPresent = FALSE;
+    BOOL bDefaulted = FALSE;
+    PACL paclTarget = nullptr;
+    GetSecurityDescriptorDacl(s_watch.m_psdTarget, &bPresent, &paclTarget, &bDefaulted);
+    std::vector<BYTE> vbTargetAcl(reinterpret_cast<BYTE*>(paclTarget),
+                                  reinterpret_cast<BYTE*>(paclTarget) + paclTarget->AclSize);
+    const std::string strDacl = "security " + std::to_string(DACL_SECURITY_INFORMATION) + " new";
+    const std::string strOwner =
+        "security " + std::to_string(OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION) + " new";
+
+    s_watch.m_bArmed = true;
+    s_watch.m_bPosixWorks = true;
+    ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, "restricted"));
+    std::vector<std::string> vstrExpected = {strDacl, strOwner, "rename 22 3"};
+    EXPECT_EQ(vstrExpected, s_watch.m_vstrCalls);
+    ASSERT_EQ(1u, s_watch.m_vvbAcls.size());
+    EXPECT_EQ(vbTargetAcl, s_watch.m_vvbAcls[0]) << "the list handed on is the file's, entry for entry";
+    EXPECT_TRUE(s_watch.m_vbProtected[0]);
+
+    s_watch.m_vstrCalls.clear();
+    std::string strNew = m_temp.Join("new.ini");
+    ASSERT_EQ(OS_STS_SUCCESS, Save(strNew, "a new file"));
+    EXPECT_EQ(std::vector<std::string>{"rename 22 3"}, s_watch.m_vstrCalls) << "a new file keeps the folder's list";
+
+    s_watch.m_dwSecurityRefusal = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(OS_STS_ACCESSDENIED, Save(m_strFile, "would be open to all"));
+    EXPECT_EQ("restricted", ostest::ReadFile(m_strFile));
+    EXPECT_TRUE(OnlyFiles(2));
+    s_watch.m_dwSecurityRefusal = ERROR_NOT_SUPPORTED;
+    EXPECT_EQ(OS_STS_SUCCESS, Save(m_strFile, "on a file system without lists"));
+    EXPECT_EQ("on a file system without lists", ostest::ReadFile(m_strFile));
+}
+
+// A symbolic link at the path stays a link: the file it leads to gets the new
+// content. A link that leads nowhere fails the save; nothing is created.
+TEST_F(FileReplace, ASymbolicLinkAtThePathIsFollowed)
+{
+    std::string strLink = m_temp.Join("link.ini");
+    ostest::WriteFile(strLink, "the link itself");
+    char szFull[MAX_PATH];
+    GetFullPathNameA(m_strFile.c_str(), MAX_PATH, szFull, nullptr);
+    s_watch.m_strLinkPath = strLink;
+    s_watch.m_wstrLinkTarget = Wide(szFull);
+    s_watch.m_bArmed = true;
+    EXPECT_EQ(OS_STS_SUCCESS, Save(strLink, "through the link"));
+    EXPECT_EQ("through the link", ostest::ReadFile(m_strFile));
+    EXPECT_EQ("the link itself", ostest::ReadFile(strLink));
+    EXPECT_TRUE(OnlyFiles(2));
+
+    s_watch.m_strLinkPath = m_temp.Join("dangling.ini");
+    s_watch.m_wstrLinkTarget.clear();
+    EXPECT_EQ(OS_STS_NOTFOUND, Save(s_watch.m_strLinkPath, "nowhere"));
+    EXPECT_TRUE(OnlyFiles(2));
+}
