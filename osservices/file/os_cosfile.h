@@ -237,28 +237,27 @@ HMODULE OsFileLoadSystemLibrary(const wchar_t* a_wszName);
 /// @return true renamed; false otherwise.
 bool OsFileRenameByHandle(HANDLE a_hfile, const wchar_t* a_wszNewPath, bool a_bPosixSemantics);
 
-/// What tells one version of a file from another. A whole-file write makes a
-/// new file, so the identity (volume and index) changes with every save even
-/// where two saves carry the same time: FAT keeps times in 2-second steps.
+/// What tells one version of a file at one path from another. A whole-file
+/// write makes a new file, so the index changes with every save even where
+/// two saves carry the same time: FAT keeps times in 2-second steps.
 struct OsFileVersion
 {
     int64_t m_llWriteTime;   ///< last-write time, a FILETIME as a 64-bit number
     uint64_t m_ullSize;      ///< size in bytes
-    uint32_t m_u32Volume;    ///< serial number of the volume that holds the file
-    uint64_t m_ullIndex;     ///< the file's index on that volume
+    uint64_t m_ullIndex;     ///< the file's index on its volume (the path's volume does not change while mounted)
 };
 
-/// Reads the version of the file open as a_hfile (any access; a handle opened
-/// for its attributes only will do) into a_pversion, which the caller owns.
+/// Reads the version of the file open as a_hfile (a handle with
+/// FILE_READ_ATTRIBUTES, or opened for its attributes only) into a_pversion, which the caller owns.
 /// False, and a_pversion all zeros, when the system cannot tell; any thread.
 /// @param a_hfile the open file, borrowed.
 /// @param a_pversion receives the version; must not be null.
 /// @return true read; false when the system cannot tell.
 bool OsFileVersionOf(HANDLE a_hfile, OsFileVersion* a_pversion);
-/// True when a_version1 and a_version2 are the same version: same time, size, volume and index. Any thread.
+/// True when a_version1 and a_version2 are the same version: same time, size and index. Any thread.
 /// @param a_version1 one version.
 /// @param a_version2 the other.
-/// @return whether all four fields are equal.
+/// @return whether all three fields are equal.
 bool OsFileSameVersion(const OsFileVersion& a_version1, const OsFileVersion& a_version2);
 
 // ---------------------------------------------------------------------------

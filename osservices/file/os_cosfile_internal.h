@@ -65,8 +65,9 @@ EOSSTS OsFileWalkFolder(const char* a_szFolder, bool a_bStopAtFailure, Visit a_v
 // leads to. 0, or the status of a link that leads nowhere.
 EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE]);
 
-// The access list, owner and group of a file that a whole-file write
-// replaces, to be given to the new version before it takes the name.
+// The access list and owner of a file that a whole-file write replaces, to
+// be given to the new version: the list when it is created, the owner right
+// after, before it takes the name.
 class OsFileTargetSecurity
 {
 public:
@@ -78,10 +79,16 @@ public:
     // Reads them from the file; false when there is nothing to give (no such
     // file, or a list this process may not read).
     bool Read(const wchar_t* a_wszTarget);
-    // Gives the access list to a_wszFile (the status of a refusal), then the
-    // owner and group where this process may set them.
-    EOSSTS GiveTo(const wchar_t* a_wszFile) const;
+    // The attributes that create the new version with the file's access list
+    // (its protection from inheritance included), in a_psa; null when there
+    // is no list to give.
+    SECURITY_ATTRIBUTES* ForNewVersion(SECURITY_ATTRIBUTES* a_psa);
+    // Gives the file's owner to a_wszFile where it differs from the owner the
+    // process gives its files and the process may set it.
+    void GiveOwnerTo(const wchar_t* a_wszFile) const;
 
 private:
-    void* m_pvDescriptor;
+    void* m_pvDescriptor;   // self-relative: m_abInline or a block of its own
+    BYTE m_abInline[1024];
+    SECURITY_DESCRIPTOR m_sdNew;
 };

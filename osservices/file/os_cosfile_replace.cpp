@@ -120,8 +120,10 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
     // the name: the rename goes through this handle.
     OsFileTargetSecurity security;
     bool bSecurity = dwAttributes != INVALID_FILE_ATTRIBUTES && security.Read(m_wszTarget);
+    SECURITY_ATTRIBUTES sa;
     DWORD dwKept = dwAttributes == INVALID_FILE_ATTRIBUTES ? 0 : dwAttributes & KEPT_ATTRIBUTES;
-    m_hfile.Reset(CreateFileW(m_wszNew, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    m_hfile.Reset(CreateFileW(m_wszNew, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+                              bSecurity ? security.ForNewVersion(&sa) : nullptr, CREATE_ALWAYS,
                               dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_hfile.IsValid())
     {
@@ -129,12 +131,7 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
         m_wszNew[0] = 0;
         return sts;
     }
-    EOSSTS stsSecurity = bSecurity ? security.GiveTo(m_wszNew) : OS_STS_SUCCESS;
-    if (stsSecurity != OS_STS_SUCCESS)
-    {
-        Discard();
-        return stsSecurity;
-    }
+    if (bSecurity) security.GiveOwnerTo(m_wszNew);
     // A known length is claimed at once: on a file system that allocates on
     // extension a full disk fails here, before anything is written.
     if (a_u32Length)

@@ -11,11 +11,27 @@
 
 namespace
 {
-// The owner and group, and the access list, are set apart: only the list is
-// required, and a process may set an owner other than itself only with the
-// restore privilege.
-const SECURITY_INFORMATION OWNER_AND_GROUP = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
-const SECURITY_INFORMATION SECURITY_COPIED = OWNER_AND_GROUP | DACL_SECURITY_INFORMATION;
+// What is read of the replaced file: its owner and its access list. The
+// group is left to the system (Windows gives it no meaning of its own).
+const SECURITY_INFORMATION SECURITY_COPIED = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// The owner the files this process creates get: its token's default owner,
+// asked once. Null when the token cannot be read.
+PSID DefaultOwner()
+{
+    static BYTE s_abOwner[SECURITY_MAX_SID_SIZE];
+    static const bool s_bKnown = [] {
+        HANDLE htoken = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &htoken)) return false;
+        BYTE abTokenOwner[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+        DWORD dwLength = 0;
+        bool bKnown = GetTokenInformation(htoken, TokenOwner, abTokenOwner, sizeof(abTokenOwner), &dwLength) &&
+                      CopySid(SECURITY_MAX_SID_SIZE, s_abOwner, reinterpret_cast<TOKEN_OWNER*>(abTokenOwner)->Owner);
+        CloseHandle(htoken);
+        return bKnown;
+    }();
+    return s_bKnown ? static_cast<PSID>(s_abOwner) : nullptr;
+}
 
 // Drops the "\\?\" the system puts before a final path ("\\?\UNC\" before a
 // share's), leaving the form every file call takes.
@@ -75,48 +91,64 @@ EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
     return OS_STS_SUCCESS;
 }
 
-OsFileTargetSecurity::OsFileTargetSecurity() : m_pvDescriptor(nullptr) {}
+OsFileTargetSecurity::OsFileTargetSecurity() : m_pvDescriptor(nullptr), m_sdNew() {}
 
 OsFileTargetSecurity::~OsFileTargetSecurity()
 {
-    free(m_pvDescriptor);
+    if (m_pvDescriptor != m_abInline) free(m_pvDescriptor);
 }
 
 bool OsFileTargetSecurity::Read(const wchar_t* a_wszTarget)
 {
-    free(m_pvDescriptor);
-    m_pvDescriptor = nullptr;
+    // Most descriptors fit the inline room: one call.
     DWORD dwNeeded = 0;
-    GetFileSecurityW(a_wszTarget, SECURITY_COPIED, nullptr, 0, &dwNeeded);
+    m_pvDescriptor = m_abInline;
+    if (GetFileSecurityW(a_wszTarget, SECURITY_COPIED, m_pvDescriptor, sizeof(m_abInline), &dwNeeded)) return true;
     if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && dwNeeded)
     {
         m_pvDescriptor = malloc(dwNeeded);
-        if (m_pvDescriptor &&
-            GetFileSecurityW(a_wszTarget, SECURITY_COPIED, m_pvDescriptor, dwNeeded, &dwNeeded))
+        if (m_pvDescriptor && GetFileSecurityW(a_wszTarget, SECURITY_COPIED, m_pvDescriptor, dwNeeded, &dwNeeded))
             return true;
+        free(m_pvDescriptor);
     }
+    m_pvDescriptor = nullptr;
     // A missing file has nothing to give; a file whose list this process may
     // not read is saved with the folder's, as a new file would be.
     if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
         LogFailure("GetFileSecurityW", a_wszTarget);
-    free(m_pvDescriptor);
-    m_pvDescriptor = nullptr;
     return false;
 }
 
-EOSSTS OsFileTargetSecurity::GiveTo(const wchar_t* a_wszFile) const
+SECURITY_ATTRIBUTES* OsFileTargetSecurity::ForNewVersion(SECURITY_ATTRIBUTES* a_psa)
 {
-    if (!m_pvDescriptor) return OS_STS_SUCCESS;
-    // The descriptor carries whether the list is protected from the folder's inheritance.
-    if (!SetFileSecurityW(a_wszFile, DACL_SECURITY_INFORMATION, m_pvDescriptor))
-    {
-        DWORD dwError = GetLastError();
-        LogFailure("SetFileSecurityW", a_wszFile);
-        // A file system that keeps no access lists has none to lose; on any
-        // other refusal the new version would be open wider than the file.
-        if (dwError != ERROR_NOT_SUPPORTED && dwError != ERROR_INVALID_FUNCTION) return StatusOfLastError();
-    }
-    if (!SetFileSecurityW(a_wszFile, OWNER_AND_GROUP, m_pvDescriptor)) LogFailure("SetFileSecurityW", a_wszFile);
+    BOOL bPresent = FALSE;
+    BOOL bDefaulted = FALSE;
+    PACL pacl = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD dwRevision = 0;
+    if (!m_pvDescriptor || !GetSecurityDescriptorDacl(m_pvDescriptor, &bPresent, &pacl, &bDefaulted) || !bPresent ||
+        !GetSecurityDescriptorControl(m_pvDescriptor, &control, &dwRevision) ||
+        !InitializeSecurityDescriptor(&m_sdNew, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&m_sdNew, TRUE, pacl, FALSE))
+        return nullptr;
+    // Whether the list is protected from the folder's inheritance goes with it.
+    const SECURITY_DESCRIPTOR_CONTROL KEPT = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+    SetSecurityDescriptorControl(&m_sdNew, KEPT, control & KEPT);
+    a_psa->nLength = sizeof(*a_psa);
+    a_psa->lpSecurityDescriptor = &m_sdNew;
+    a_psa->bInheritHandle = FALSE;
+    return a_psa;
+}
+
+void OsFileTargetSecurity::GiveOwnerTo(const wchar_t* a_wszFile) const
+{
+    PSID psidOwner = nullptr;
+    BOOL bDefaulted = FALSE;
+    if (!m_pvDescriptor || !GetSecurityDescriptorOwner(m_pvDescriptor, &psidOwner, &bDefaulted) || !psidOwner) return;
+    PSID psidDefault = DefaultOwner();
+    if (psidDefault && EqualSid(psidOwner, psidDefault)) return;   // the new version has it already
+    // Only an owner other than the process itself needs the restore
+    // privilege; without it the new version stays the process's.
+    if (!SetFileSecurityW(a_wszFile, OWNER_SECURITY_INFORMATION, m_pvDescriptor)) LogFailure("SetFileSecurityW", a_wszFile);
     SetLastError(0);
-    return OS_STS_SUCCESS;
 }

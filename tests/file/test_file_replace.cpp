@@ -32,9 +32,9 @@ struct Watch
     bool m_bPosixWorks = false;              // answer a POSIX rename as Windows 10 would
     std::string m_strLinkPath;               // a path that is a symbolic link...
     std::wstring m_wstrLinkTarget;           // ...to this file
-    PSECURITY_DESCRIPTOR m_psdTarget = nullptr;   // the access list the target "has"
-    DWORD m_dwSecurityRefusal = 0;           // what setting the access list answers
-    std::vector<std::vector<BYTE>> m_vvbAcls;     // the lists handed on
+    PSECURITY_DESCRIPTOR m_psdTarget = nullptr;   // the owner and access list the target "has"
+    DWORD m_dwReadRefusal = 0;               // what reading them answers
+    std::vector<std::vector<BYTE>> m_vvbAcls;     // the lists the new versions were created with
     std::vector<bool> m_vbProtected;
 };
 Watch s_watch;
@@ -42,6 +42,7 @@ Watch s_watch;
 decltype(&SetFileInformationByHandle) s_pfnSetFileInformationByHandle;
 decltype(&MoveFileExW) s_pfnMoveFileExW;
 decltype(&GetFileSecurityW) s_pfnGetFileSecurityW;
+decltype(&CreateFileW) s_pfnCreateFileW;
 decltype(&SetFileSecurityW) s_pfnSetFileSecurityW;
 decltype(&GetFileAttributesW) s_pfnGetFileAttributesW;
 decltype(&GetFinalPathNameByHandleW) s_pfnGetFinalPathNameByHandleW;
@@ -81,6 +82,11 @@ BOOL WINAPI WatchedMoveFileExW(LPCWSTR a_wszFrom, LPCWSTR a_wszTo, DWORD a_dwFla
 BOOL WINAPI WatchedGetFileSecurityW(LPCWSTR a_wszName, SECURITY_INFORMATION a_si, PSECURITY_DESCRIPTOR a_psd,
                                     DWORD a_dwSize, LPDWORD a_pdwNeeded)
 {
+    if (s_watch.m_bArmed && s_watch.m_dwReadRefusal)
+    {
+        SetLastError(s_watch.m_dwReadRefusal);
+        return FALSE;
+    }
     if (!s_watch.m_bArmed || !s_watch.m_psdTarget) return s_pfnGetFileSecurityW(a_wszName, a_si, a_psd, a_dwSize, a_pdwNeeded);
     // The caller asks for owner, group and list; the test's descriptor (self-relative) has all three.
     (void)a_wszName;
@@ -98,28 +104,33 @@ BOOL WINAPI WatchedGetFileSecurityW(LPCWSTR a_wszName, SECURITY_INFORMATION a_si
 
 BOOL WINAPI WatchedSetFileSecurityW(LPCWSTR a_wszName, SECURITY_INFORMATION a_si, PSECURITY_DESCRIPTOR a_psd)
 {
-    if (!s_watch.m_bArmed) return s_pfnSetFileSecurityW(a_wszName, a_si, a_psd);
     bool bNewVersion = wcsstr(a_wszName, L".~") != nullptr;
-    s_watch.m_vstrCalls.push_back("security " + std::to_string(a_si) + (bNewVersion ? " new" : " other"));
-    if (a_si & DACL_SECURITY_INFORMATION)
+    if (s_watch.m_bArmed) s_watch.m_vstrCalls.push_back("security " + std::to_string(a_si) + (bNewVersion ? " new" : " other"));
+    return s_pfnSetFileSecurityW(a_wszName, a_si, a_psd);
+}
+
+HANDLE WINAPI WatchedCreateFileW(LPCWSTR a_wszName, DWORD a_dwAccess, DWORD a_dwShare, LPSECURITY_ATTRIBUTES a_psa,
+                                 DWORD a_dwDisposition, DWORD a_dwFlags, HANDLE a_htemplate)
+{
+    if (s_watch.m_bArmed && a_wszName && wcsstr(a_wszName, L".~"))
     {
-        BOOL bPresent = FALSE;
-        BOOL bDefaulted = FALSE;
-        PACL pacl = nullptr;
-        GetSecurityDescriptorDacl(a_psd, &bPresent, &pacl, &bDefaulted);
-        SECURITY_DESCRIPTOR_CONTROL control = 0;
-        DWORD dwRevision = 0;
-        GetSecurityDescriptorControl(a_psd, &control, &dwRevision);
-        BYTE* pb = reinterpret_cast<BYTE*>(pacl);
-        s_watch.m_vvbAcls.push_back(pacl ? std::vector<BYTE>(pb, pb + pacl->AclSize) : std::vector<BYTE>());
-        s_watch.m_vbProtected.push_back((control & SE_DACL_PROTECTED) != 0);
-        if (s_watch.m_dwSecurityRefusal)
+        bool bList = a_psa && a_psa->lpSecurityDescriptor;
+        s_watch.m_vstrCalls.push_back(bList ? "create with a list" : "create");
+        if (bList)
         {
-            SetLastError(s_watch.m_dwSecurityRefusal);
-            return FALSE;
+            BOOL bPresent = FALSE;
+            BOOL bDefaulted = FALSE;
+            PACL pacl = nullptr;
+            GetSecurityDescriptorDacl(a_psa->lpSecurityDescriptor, &bPresent, &pacl, &bDefaulted);
+            SECURITY_DESCRIPTOR_CONTROL control = 0;
+            DWORD dwRevision = 0;
+            GetSecurityDescriptorControl(a_psa->lpSecurityDescriptor, &control, &dwRevision);
+            BYTE* pb = reinterpret_cast<BYTE*>(pacl);
+            s_watch.m_vvbAcls.push_back(pacl ? std::vector<BYTE>(pb, pb + pacl->AclSize) : std::vector<BYTE>());
+            s_watch.m_vbProtected.push_back((control & SE_DACL_PROTECTED) != 0);
         }
     }
-    return s_pfnSetFileSecurityW(a_wszName, a_si, a_psd);
+    return s_pfnCreateFileW(a_wszName, a_dwAccess, a_dwShare, a_psa, a_dwDisposition, a_dwFlags, a_htemplate);
 }
 
 DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR a_wszName)
@@ -145,8 +156,24 @@ std::vector<std::string> Renames()
 {
     std::vector<std::string> vstr;
     for (const std::string& str : s_watch.m_vstrCalls)
-        if (str.compare(0, 8, "security") != 0) vstr.push_back(str);
+        if (str.compare(0, 6, "rename") == 0 || str == "move") vstr.push_back(str);
     return vstr;
+}
+
+// The owner this process gives the files it creates, as text.
+std::wstring DefaultOwner()
+{
+    HANDLE htoken = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &htoken);
+    BYTE ab[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    DWORD dw = 0;
+    GetTokenInformation(htoken, TokenOwner, ab, sizeof(ab), &dw);
+    CloseHandle(htoken);
+    LPWSTR wsz = nullptr;
+    ConvertSidToStringSidW(reinterpret_cast<TOKEN_OWNER*>(ab)->Owner, &wsz);
+    std::wstring wstr = wsz ? wsz : L"";
+    LocalFree(wsz);
+    return wstr;
 }
 
 class FileReplace : public testing::Test
@@ -159,6 +186,7 @@ protected:
         ostest::RedirectImport("MoveFileExW", &WatchedMoveFileExW, &s_pfnMoveFileExW);
         ostest::RedirectImport("GetFileSecurityW", &WatchedGetFileSecurityW, &s_pfnGetFileSecurityW);
         ostest::RedirectImport("SetFileSecurityW", &WatchedSetFileSecurityW, &s_pfnSetFileSecurityW);
+        ostest::RedirectImport("CreateFileW", &WatchedCreateFileW, &s_pfnCreateFileW);
         ostest::RedirectImport("GetFileAttributesW", &WatchedGetFileAttributesW, &s_pfnGetFileAttributesW);
         ostest::RedirectImport("GetFinalPathNameByHandleW", &WatchedGetFinalPathNameByHandleW,
                                &s_pfnGetFinalPathNameByHandleW);
@@ -266,45 +294,58 @@ TEST_F(FileReplace, ReadersThatShareDeleteAreWaitedOutOrPassed)
     EXPECT_TRUE(OnlyFiles(1));
 }
 
-// The new version gets the replaced file's access list (protection from the
-// folder's inheritance included), then its owner and group, before it takes
-// the name; a new file gets the folder's. A refused list fails the save
-// rather than open the file wider; a file system without lists does not.
+// The new version is created with the replaced file's access list
+// (protection from the folder's inheritance included) and gets its owner
+// before it takes the name; an owner the process gives its files anyway is
+// not set again. A new file, or one whose list cannot be read, gets the
+// folder's.
 TEST_F(FileReplace, TheNewVersionGetsTheFilesAccessListBeforeItTakesTheName)
 {
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        L"O:BAG:BAD:P(A;;FA;;;BA)(A;;FR;;;BU)", SDDL_REVISION_1, &s_watch.m_psdTarget, nullptr));
-    BOOL bPresent = FALSE;
-    BOOL bDefaulted = FALSE;
-    PACL paclTarget = nullptr;
-    GetSecurityDescriptorDacl(s_watch.m_psdTarget, &bPresent, &paclTarget, &bDefaulted);
-    std::vector<BYTE> vbTargetAcl(reinterpret_cast<BYTE*>(paclTarget),
-                                  reinterpret_cast<BYTE*>(paclTarget) + paclTarget->AclSize);
-    const std::string strDacl = "security " + std::to_string(DACL_SECURITY_INFORMATION) + " new";
-    const std::string strOwner =
-        "security " + std::to_string(OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION) + " new";
+    const std::wstring wstrList = L"D:P(A;;FA;;;BA)(A;;FR;;;BU)";
+    struct Case
+    {
+        const char* m_szName;
+        std::wstring m_wstrOwner;   // empty: the file has no descriptor to read
+        DWORD m_dwReadRefusal;
+        std::vector<std::string> m_vstrCalls;
+    };
+    const Case acase[] = {
+        {"owned by another", L"SY", 0, {"create with a list", "security 1 new", "rename 22 3"}},
+        {"owned as the process owns its files", DefaultOwner(), 0, {"create with a list", "rename 22 3"}},
+        {"a list this process may not read", L"SY", ERROR_ACCESS_DENIED, {"create", "rename 22 3"}},
+    };
+    for (const Case& c : acase)
+    {
+        SCOPED_TRACE(c.m_szName);
+        TearDown();
+        std::wstring wstrDescriptor = L"O:" + c.m_wstrOwner + wstrList;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(wstrDescriptor.c_str(), SDDL_REVISION_1,
+                                                                         &s_watch.m_psdTarget, nullptr));
+        s_watch.m_dwReadRefusal = c.m_dwReadRefusal;
+        s_watch.m_bArmed = true;
+        s_watch.m_bPosixWorks = true;
+        ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, c.m_szName));
+        s_watch.m_bArmed = false;
+        EXPECT_EQ(c.m_vstrCalls, s_watch.m_vstrCalls);
+        EXPECT_EQ(c.m_szName, ostest::ReadFile(m_strFile));
+        if (c.m_dwReadRefusal) continue;
+        BOOL bPresent = FALSE;
+        BOOL bDefaulted = FALSE;
+        PACL paclTarget = nullptr;
+        GetSecurityDescriptorDacl(s_watch.m_psdTarget, &bPresent, &paclTarget, &bDefaulted);
+        BYTE* pb = reinterpret_cast<BYTE*>(paclTarget);
+        ASSERT_EQ(1u, s_watch.m_vvbAcls.size());
+        EXPECT_EQ(std::vector<BYTE>(pb, pb + paclTarget->AclSize), s_watch.m_vvbAcls[0])
+            << "the list handed on is the file's, entry for entry";
+        EXPECT_TRUE(s_watch.m_vbProtected[0]);
+    }
 
+    TearDown();
     s_watch.m_bArmed = true;
     s_watch.m_bPosixWorks = true;
-    ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, "restricted"));
-    std::vector<std::string> vstrExpected = {strDacl, strOwner, "rename 22 3"};
-    EXPECT_EQ(vstrExpected, s_watch.m_vstrCalls);
-    ASSERT_EQ(1u, s_watch.m_vvbAcls.size());
-    EXPECT_EQ(vbTargetAcl, s_watch.m_vvbAcls[0]) << "the list handed on is the file's, entry for entry";
-    EXPECT_TRUE(s_watch.m_vbProtected[0]);
-
-    s_watch.m_vstrCalls.clear();
-    std::string strNew = m_temp.Join("new.ini");
-    ASSERT_EQ(OS_STS_SUCCESS, Save(strNew, "a new file"));
-    EXPECT_EQ(std::vector<std::string>{"rename 22 3"}, s_watch.m_vstrCalls) << "a new file keeps the folder's list";
-
-    s_watch.m_dwSecurityRefusal = ERROR_ACCESS_DENIED;
-    EXPECT_EQ(OS_STS_ACCESSDENIED, Save(m_strFile, "would be open to all"));
-    EXPECT_EQ("restricted", ostest::ReadFile(m_strFile));
-    EXPECT_TRUE(OnlyFiles(2));
-    s_watch.m_dwSecurityRefusal = ERROR_NOT_SUPPORTED;
-    EXPECT_EQ(OS_STS_SUCCESS, Save(m_strFile, "on a file system without lists"));
-    EXPECT_EQ("on a file system without lists", ostest::ReadFile(m_strFile));
+    ASSERT_EQ(OS_STS_SUCCESS, Save(m_temp.Join("new.ini"), "a new file"));
+    EXPECT_EQ((std::vector<std::string>{"create", "rename 22 3"}), s_watch.m_vstrCalls)
+        << "a new file keeps the folder's list";
 }
 
 // A symbolic link at the path stays a link: the file it leads to gets the new
