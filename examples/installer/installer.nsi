@@ -18,7 +18,7 @@ Unicode true
   !define COMPANY acme
 !endif
 !ifndef VERSION
-  !define VERSION 0.1.0
+  !define VERSION 3.5.0
 !endif
 !ifndef OUTFILE
   !define OUTFILE acme-driver-${TARGET}.exe
