@@ -60,6 +60,11 @@ EOSSTS OsFileWalkFolder(const char* a_szFolder, bool a_bStopAtFailure, Visit a_v
     return stsFirstFailure;
 }
 
+// Reports one failing system call of a whole-file write at debug level (its
+// error and path), keeps the error as the last error, and turns it into a
+// status that is never 0.
+EOSSTS OsFileCallFailed(const char* a_szCall, const wchar_t* a_wszPath);
+
 // Where a whole-file write puts its content: a path that is a symbolic link
 // (or another reparse point) is replaced in place by the path of the file it
 // leads to. 0, or the status of a link that leads nowhere.

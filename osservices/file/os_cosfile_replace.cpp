@@ -31,17 +31,6 @@ const wchar_t NEWVERSION_MARK[] = L".~";
 const DWORD KEPT_ATTRIBUTES =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Reports one failing system call and turns its error into a status.
-EOSSTS SystemCallFailed(const char* a_szCall, const wchar_t* a_wszPath)
-{
-    DWORD dwError = GetLastError();
-    char szPath[OS_PATH_UTF8_SIZE];
-    OsFileFromWide(a_wszPath, szPath, sizeof(szPath));
-    OSLOG_DEBUG("%s failed...%u <%s>", a_szCall, static_cast<unsigned>(dwError), szPath);
-    EOSSTS sts = OsStatusFromSystemError(dwError);
-    return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
-}
-
 // True while the thread that wrote a version may still be writing it. This
 // thread writes one version at a time, so a version under its own name is a
 // leftover; any other writer is judged as a lock holder is.
@@ -127,7 +116,7 @@ EOSSTS COsFileReplacement::Begin(const char* a_szPath, uint32_t a_u32Length)
                               dwKept ? dwKept : FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_hfile.IsValid())
     {
-        EOSSTS sts = SystemCallFailed("CreateFileW", m_wszNew);
+        EOSSTS sts = OsFileCallFailed("CreateFileW", m_wszNew);
         m_wszNew[0] = 0;
         return sts;
     }
@@ -159,13 +148,13 @@ bool COsFileReplacement::Write(const void* a_pvData, uint32_t a_u32Bytes)
     DWORD dwWritten = 0;
     if (!WriteFile(m_hfile.Get(), a_pvData, a_u32Bytes, &dwWritten, nullptr))
     {
-        m_stsWrite = SystemCallFailed("WriteFile", m_wszNew);
+        m_stsWrite = OsFileCallFailed("WriteFile", m_wszNew);
         return false;
     }
     if (dwWritten != a_u32Bytes)
     {
         SetLastError(ERROR_DISK_FULL);
-        m_stsWrite = SystemCallFailed("WriteFile", m_wszNew);
+        m_stsWrite = OsFileCallFailed("WriteFile", m_wszNew);
         return false;
     }
     m_u32Written += a_u32Bytes;
@@ -177,7 +166,7 @@ EOSSTS COsFileReplacement::Commit()
     EOSSTS sts = m_hfile.IsValid() ? m_stsWrite : OS_STS_FAILURE;
     if (sts == OS_STS_SUCCESS && m_u32Written != m_u32Reserved && m_u32Reserved) sts = SetLength(m_u32Written);
     if (sts == OS_STS_SUCCESS) StampWriteTime();
-    if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile.Get())) sts = SystemCallFailed("FlushFileBuffers", m_wszNew);
+    if (sts == OS_STS_SUCCESS && !FlushFileBuffers(m_hfile.Get())) sts = OsFileCallFailed("FlushFileBuffers", m_wszNew);
     if (sts != OS_STS_SUCCESS)
     {
         Discard();
@@ -212,7 +201,7 @@ void COsFileReplacement::Discard()
 {
     m_hfile.Reset();
     // A version that cannot be deleted now is removed by the next write of the target.
-    if (m_wszNew[0] && !DeleteFileW(m_wszNew)) SystemCallFailed("DeleteFileW", m_wszNew);
+    if (m_wszNew[0] && !DeleteFileW(m_wszNew)) OsFileCallFailed("DeleteFileW", m_wszNew);
     m_wszNew[0] = 0;
 }
 
@@ -222,9 +211,9 @@ EOSSTS COsFileReplacement::SetLength(uint32_t a_u32Length)
     liLength.QuadPart = a_u32Length;
     LARGE_INTEGER liWritten;
     liWritten.QuadPart = m_u32Written;
-    if (!SetFilePointerEx(m_hfile.Get(), liLength, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
-    if (!SetEndOfFile(m_hfile.Get())) return SystemCallFailed("SetEndOfFile", m_wszNew);
-    if (!SetFilePointerEx(m_hfile.Get(), liWritten, nullptr, FILE_BEGIN)) return SystemCallFailed("SetFilePointerEx", m_wszNew);
+    if (!SetFilePointerEx(m_hfile.Get(), liLength, nullptr, FILE_BEGIN)) return OsFileCallFailed("SetFilePointerEx", m_wszNew);
+    if (!SetEndOfFile(m_hfile.Get())) return OsFileCallFailed("SetEndOfFile", m_wszNew);
+    if (!SetFilePointerEx(m_hfile.Get(), liWritten, nullptr, FILE_BEGIN)) return OsFileCallFailed("SetFilePointerEx", m_wszNew);
     return OS_STS_SUCCESS;
 }
 
@@ -247,11 +236,11 @@ EOSSTS COsFileReplacement::PutInPlace()
         if (OsFileRenameByHandle(m_hfile.Get(), m_wszTarget, true)) return OS_STS_SUCCESS;
         DWORD dwError = GetLastError();
         if (!retry.IsHold(dwError)) m_hfile.Reset();   // refused: the rename by path follows
-        else if (!retry.Again(dwError)) return SystemCallFailed("SetFileInformationByHandle", m_wszTarget);
+        else if (!retry.Again(dwError)) return OsFileCallFailed("SetFileInformationByHandle", m_wszTarget);
     }
     while (!MoveFileExW(m_wszNew, m_wszTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        if (!retry.Again(GetLastError())) return SystemCallFailed("MoveFileExW", m_wszTarget);
+        if (!retry.Again(GetLastError())) return OsFileCallFailed("MoveFileExW", m_wszTarget);
     }
     return OS_STS_SUCCESS;
 }
@@ -285,7 +274,7 @@ void COsFileReplacement::RemoveLeftovers()
         wchar_t wszLeftover[OS_PATH_SIZE];
         wcsncpy(wszLeftover, m_wszTarget, sizetFolder);
         wcscpy(wszLeftover + sizetFolder, data.cFileName);
-        if (!DeleteFileW(wszLeftover)) SystemCallFailed("DeleteFileW", wszLeftover);
+        if (!DeleteFileW(wszLeftover)) OsFileCallFailed("DeleteFileW", wszLeftover);
     } while (FindNextFileW(hfind, &data));
     FindClose(hfind);
 }

@@ -45,21 +45,18 @@ const wchar_t* PlainForm(wchar_t* a_wszFinal)
     return wcsncmp(a_wszFinal, L"\\\\?\\", 4) == 0 ? a_wszFinal + 4 : a_wszFinal;
 }
 
-void LogFailure(const char* a_szCall, const wchar_t* a_wszPath)
+}  // namespace
+
+EOSSTS OsFileCallFailed(const char* a_szCall, const wchar_t* a_wszPath)
 {
     DWORD dwError = GetLastError();
     char szPath[OS_PATH_UTF8_SIZE];
     OsFileFromWide(a_wszPath, szPath, sizeof(szPath));
     OSLOG_DEBUG("%s failed...%u <%s>", a_szCall, static_cast<unsigned>(dwError), szPath);
     SetLastError(dwError);
-}
-
-EOSSTS StatusOfLastError()
-{
-    EOSSTS sts = OsStatusFromSystemError(GetLastError());
+    EOSSTS sts = OsStatusFromSystemError(dwError);
     return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
 }
-}  // namespace
 
 EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
 {
@@ -72,8 +69,7 @@ EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (hfile == INVALID_HANDLE_VALUE)
     {
-        LogFailure("CreateFileW", a_wszPath);
-        return StatusOfLastError();
+        return OsFileCallFailed("CreateFileW", a_wszPath);
     }
     wchar_t wszFinal[OS_PATH_SIZE + 8];
     DWORD dwLength = GetFinalPathNameByHandleW(hfile, wszFinal, OS_PATH_SIZE + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -84,8 +80,8 @@ EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
     if (!wszPlain || wcslen(wszPlain) >= static_cast<size_t>(OS_PATH_SIZE))
     {
         if (wszPlain) SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        LogFailure("GetFinalPathNameByHandleW", a_wszPath);
-        return wszPlain ? OS_STS_BADARGUMENT : StatusOfLastError();
+        EOSSTS sts = OsFileCallFailed("GetFinalPathNameByHandleW", a_wszPath);
+        return wszPlain ? OS_STS_BADARGUMENT : sts;
     }
     wcscpy(a_wszPath, wszPlain);
     return OS_STS_SUCCESS;
@@ -115,7 +111,7 @@ bool OsFileTargetSecurity::Read(const wchar_t* a_wszTarget)
     // A missing file has nothing to give; a file whose list this process may
     // not read is saved with the folder's, as a new file would be.
     if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
-        LogFailure("GetFileSecurityW", a_wszTarget);
+        OsFileCallFailed("GetFileSecurityW", a_wszTarget);
     return false;
 }
 
@@ -149,6 +145,6 @@ void OsFileTargetSecurity::GiveOwnerTo(const wchar_t* a_wszFile) const
     if (psidDefault && EqualSid(psidOwner, psidDefault)) return;   // the new version has it already
     // Only an owner other than the process itself needs the restore
     // privilege; without it the new version stays the process's.
-    if (!SetFileSecurityW(a_wszFile, OWNER_SECURITY_INFORMATION, m_pvDescriptor)) LogFailure("SetFileSecurityW", a_wszFile);
+    if (!SetFileSecurityW(a_wszFile, OWNER_SECURITY_INFORMATION, m_pvDescriptor)) OsFileCallFailed("SetFileSecurityW", a_wszFile);
     SetLastError(0);
 }
