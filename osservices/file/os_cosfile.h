@@ -230,7 +230,7 @@ HMODULE OsFileLoadSystemLibrary(const wchar_t* a_wszName);
 /// and their handles keep reading the old content. Systems, file systems and
 /// shares without it (Wine among them) refuse that request, typically with
 /// ERROR_INVALID_PARAMETER or ERROR_NOT_SUPPORTED; the caller then falls back
-/// to a rename by path. False with the system's error as the last error; any thread.
+/// to the plain request, and where that is refused too, to a rename by path. False with the system's error as the last error; any thread.
 /// @param a_hfile the open file, borrowed; it stays open under its new name.
 /// @param a_wszNewPath the new path, made absolute; past the path limit gives false (ERROR_FILENAME_EXCED_RANGE).
 /// @param a_bPosixSemantics true asks for the POSIX rename; false for the plain one (replace if it exists).
@@ -303,7 +303,8 @@ private:
 /// in place in one step, so that the path always names the whole old content
 /// or the whole new content. Any failure removes the new version and leaves
 /// the file as it was; a new version a killed writer left behind is removed by
-/// the next write of the same file. The new version is named
+/// a later write of the same file (the next one, unless this process saved the
+/// file less than a second before and its folder has not changed since). The new version is named
 /// "<file name>.~<process id>.<thread id>" in hexadecimal, so a thread writes one new version of a file at a
 /// time, and one thread uses an object.
 class COsFileReplacement
@@ -316,15 +317,15 @@ public:
     COsFileReplacement& operator=(const COsFileReplacement&) = delete;
 
     /// Starts the new version of a_szPath; a_u32Length, when not 0, is the
-    /// length the caller will write, claimed at once. 0 started; 258 the file
+    /// length the caller will write, reserved at once where the file system reserves space. 0 started; 258 the file
     /// is read-only; 3 a path with no room for the new version's name; the
     /// status of the failing system call otherwise. A new version begun before is discarded first.
     /// @param a_szPath the file (UTF-8); it need not exist. Null or past the path limit gives 3.
     /// @param a_u32Length the bytes the caller will write, or 0 when not known.
     /// @return 0 started; 258 the file is read-only or a folder, or access is denied; 3 a null path, one past the
     /// limit or with no room for the new version's name; otherwise the status of the failing system call (a link
-    /// that leads nowhere, the new version's creation, its access list, its length): 257, 258, 259, 260, 261 or
-    /// 1 (a full disk among them).
+    /// that leads nowhere, the new version's creation, its access list, the claim of its length on a full disk):
+    /// 257, 258, 259, 260, 261 or 1 (a full disk among them).
     EOSSTS Begin(const char* a_szPath, uint32_t a_u32Length);
     /// Appends bytes; false (and every later call false) once one write failed.
     /// @param a_pvData the bytes, copied to the new version.
@@ -333,7 +334,7 @@ public:
     /// answers that failure's status).
     bool Write(const void* a_pvData, uint32_t a_u32Bytes);
     /// Puts the new version in place: 0, or the status of the first failure
-    /// (write, set end, flush, rename); on failure the file is unchanged. The
+    /// (write, flush, rename); on failure the file is unchanged. The
     /// new version keeps the old file's hidden, system and archive attributes,
     /// its access list, and its owner where the process may set it. A symbolic
     /// link at the path stays: the file it leads to is replaced. The rename
@@ -341,12 +342,12 @@ public:
     /// semantics (Windows 10 1607 and later, NTFS); a rename held up by another
     /// program's open handle is tried again for about a second.
     /// @return 0 in place; 1 no version begun (or Begin failed); else the status of the first failure: a write's
-    /// (a full disk is 1), setting the length, the flush or the rename (258 or 260 when another program held the
+    /// (a full disk is 1), the flush or the rename (258 or 260 when another program held the
     /// file past the second).
     EOSSTS Commit();
     /// Drops the new version; the file stays as it was.
     void Discard();
-    /// The version (write time, size, volume and index) the new version
+    /// The version (write time, size and file index) the new version
     /// carried when it took the file's name, all zeros before a successful
     /// Commit. Taken from the new version itself, not read back by path:
     /// another process's save right after ours must not pass for ours.
@@ -354,16 +355,13 @@ public:
     const OsFileVersion& Written() const { return m_versionWritten; }
 
 private:
-    EOSSTS SetLength(uint32_t a_u32Length);
+    EOSSTS ClaimLength(uint32_t a_u32Length);
     void StampWriteTime();
     EOSSTS PutInPlace();
-    void RemoveLeftovers();
 
     OsHandle<OsFileHandleTraits> m_hfile;   // the new version, open while it is written
     EOSSTS m_stsWrite;
     OsFileVersion m_versionWritten;
-    uint32_t m_u32Reserved;
-    uint32_t m_u32Written;
     wchar_t m_wszTarget[OS_PATH_SIZE];
     wchar_t m_wszNew[OS_PATH_SIZE];
 };

@@ -67,8 +67,27 @@ EOSSTS OsFileCallFailed(const char* a_szCall, const wchar_t* a_wszPath);
 
 // Where a whole-file write puts its content: a path that is a symbolic link
 // (or another reparse point) is replaced in place by the path of the file it
-// leads to. 0, or the status of a link that leads nowhere.
-EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE]);
+// leads to. 0, or the status of a link that leads nowhere. a_pdwAttributes
+// receives the attributes of the file the path now names
+// (INVALID_FILE_ATTRIBUTES when there is none).
+EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE], DWORD* a_pdwAttributes);
+
+// The name of this thread's new version of a_wszTarget; false when it would
+// not fit the system's limit.
+bool OsFileNewVersionName(const wchar_t* a_wszTarget, wchar_t (&a_wszNew)[OS_PATH_SIZE]);
+
+// Removes the new versions of a_wszTarget that killed writers left behind,
+// when they may be there: not while this process's own clean search and
+// save of the target are under a second old and its folder is unchanged.
+void OsFileRemoveLeftovers(const wchar_t* a_wszTarget);
+
+// Told after this process's new version of a_wszTarget took the name: the
+// folder as it is now is the one its next write compares with.
+void OsFileNoteSaved(const wchar_t* a_wszTarget);
+
+// Told when this process leaves a new version of a_wszTarget behind (one it
+// could not delete): the next write searches.
+void OsFileNoteLeftover(const wchar_t* a_wszTarget);
 
 // The access list and owner of a file that a whole-file write replaces, to
 // be given to the new version: the list when it is created, the owner right
@@ -88,9 +107,10 @@ public:
     // (its protection from inheritance included), in a_psa; null when there
     // is no list to give.
     SECURITY_ATTRIBUTES* ForNewVersion(SECURITY_ATTRIBUTES* a_psa);
-    // Gives the file's owner to a_wszFile where it differs from the owner the
-    // process gives its files and the process may set it.
-    void GiveOwnerTo(const wchar_t* a_wszFile) const;
+    // Gives the file's owner to the new version (a_hfile, open with
+    // READ_CONTROL, at a_wszFile) where it differs from the owner the process
+    // gives its files and the process may set it.
+    void GiveOwnerTo(HANDLE a_hfile, const wchar_t* a_wszFile) const;
 
 private:
     void* m_pvDescriptor;   // self-relative: m_abInline or a block of its own

@@ -15,20 +15,24 @@ namespace
 // group is left to the system (Windows gives it no meaning of its own).
 const SECURITY_INFORMATION SECURITY_COPIED = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
-// The owner the files this process creates get: its token's default owner,
-// asked once. Null when the token cannot be read.
-PSID DefaultOwner()
+// The owner the files this process creates get, read once from the first
+// new version it creates (a_hfile, open with READ_CONTROL). The token's
+// default owner says the same on Windows, but not under Wine, whose files
+// belong to the user while the token names a group: asking a file is exact
+// everywhere. A thread that impersonates another user creates files of that
+// user's; the library does not. Null when the owner cannot be read.
+PSID DefaultOwner(HANDLE a_hfile)
 {
     static BYTE s_abOwner[SECURITY_MAX_SID_SIZE];
-    static const bool s_bKnown = [] {
-        HANDLE htoken = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &htoken)) return false;
-        BYTE abTokenOwner[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
-        DWORD dwLength = 0;
-        bool bKnown = GetTokenInformation(htoken, TokenOwner, abTokenOwner, sizeof(abTokenOwner), &dwLength) &&
-                      CopySid(SECURITY_MAX_SID_SIZE, s_abOwner, reinterpret_cast<TOKEN_OWNER*>(abTokenOwner)->Owner);
-        CloseHandle(htoken);
-        return bKnown;
+    static const bool s_bKnown = [a_hfile] {
+        BYTE abDescriptor[SECURITY_MAX_SID_SIZE + 64];
+        DWORD dwNeeded = 0;
+        PSID psidOwner = nullptr;
+        BOOL bDefaulted = FALSE;
+        return GetKernelObjectSecurity(a_hfile, OWNER_SECURITY_INFORMATION, abDescriptor, sizeof(abDescriptor),
+                                       &dwNeeded) &&
+               GetSecurityDescriptorOwner(abDescriptor, &psidOwner, &bDefaulted) && psidOwner &&
+               CopySid(SECURITY_MAX_SID_SIZE, s_abOwner, psidOwner);
     }();
     return s_bKnown ? static_cast<PSID>(s_abOwner) : nullptr;
 }
@@ -58,10 +62,11 @@ EOSSTS OsFileCallFailed(const char* a_szCall, const wchar_t* a_wszPath)
     return sts == OS_STS_SUCCESS ? OS_STS_FAILURE : sts;
 }
 
-EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
+EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE], DWORD* a_pdwAttributes)
 {
-    DWORD dwAttributes = GetFileAttributesW(a_wszPath);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return OS_STS_SUCCESS;
+    *a_pdwAttributes = GetFileAttributesW(a_wszPath);
+    if (*a_pdwAttributes == INVALID_FILE_ATTRIBUTES || !(*a_pdwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return OS_STS_SUCCESS;
     // Opened for nothing but its name, the path leads through every link to
     // the file itself. A link that leads nowhere fails the write: a plain file
     // put in its place would cut the link.
@@ -84,6 +89,7 @@ EOSSTS OsFileFollowLink(wchar_t (&a_wszPath)[OS_PATH_SIZE])
         return wszPlain ? OS_STS_BADARGUMENT : sts;
     }
     wcscpy(a_wszPath, wszPlain);
+    *a_pdwAttributes = GetFileAttributesW(a_wszPath);
     return OS_STS_SUCCESS;
 }
 
@@ -136,12 +142,12 @@ SECURITY_ATTRIBUTES* OsFileTargetSecurity::ForNewVersion(SECURITY_ATTRIBUTES* a_
     return a_psa;
 }
 
-void OsFileTargetSecurity::GiveOwnerTo(const wchar_t* a_wszFile) const
+void OsFileTargetSecurity::GiveOwnerTo(HANDLE a_hfile, const wchar_t* a_wszFile) const
 {
     PSID psidOwner = nullptr;
     BOOL bDefaulted = FALSE;
     if (!m_pvDescriptor || !GetSecurityDescriptorOwner(m_pvDescriptor, &psidOwner, &bDefaulted) || !psidOwner) return;
-    PSID psidDefault = DefaultOwner();
+    PSID psidDefault = DefaultOwner(a_hfile);
     if (psidDefault && EqualSid(psidOwner, psidDefault)) return;   // the new version has it already
     // Only an owner other than the process itself needs the restore
     // privilege; without it the new version stays the process's.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -174,20 +175,44 @@ TEST_F(ProfileCheck, AHoldDuringAReloadNeverMakesAKeyMissing)
 
 namespace
 {
-// Another process saves the file right after our save has taken its name.
+// Another process saves the file right after our save has taken its name:
+// once our new version's handle is closed after its rename through it, or
+// after a rename by path.
 decltype(&MoveFileExW) s_pfnMoveFileExW = nullptr;
+decltype(&SetFileInformationByHandle) s_pfnSetFileInformationByHandle = nullptr;
+decltype(&CloseHandle) s_pfnCloseHandle = nullptr;
 std::string s_strSaveAfterOurs;   // the file to save again; empty: nothing happens
+std::atomic<HANDLE> s_hRenamed(nullptr);
+
+void SaveAfterOurs()
+{
+    if (s_strSaveAfterOurs.empty()) return;
+    std::string strFile = s_strSaveAfterOurs;
+    s_strSaveAfterOurs.clear();
+    ChangeOnDisk(strFile, "[a]\r\nx=theirs\r\n");
+}
 
 BOOL WINAPI SavedAgainMoveFileExW(LPCWSTR a_wszExisting, LPCWSTR a_wszNew, DWORD a_dwFlags)
 {
     BOOL bMoved = s_pfnMoveFileExW(a_wszExisting, a_wszNew, a_dwFlags);
-    if (bMoved && !s_strSaveAfterOurs.empty())
-    {
-        std::string strFile = s_strSaveAfterOurs;
-        s_strSaveAfterOurs.clear();
-        ChangeOnDisk(strFile, "[a]\r\nx=theirs\r\n");
-    }
+    if (bMoved) SaveAfterOurs();
     return bMoved;
+}
+
+BOOL WINAPI SavedAgainSetFileInformationByHandle(HANDLE a_h, FILE_INFO_BY_HANDLE_CLASS a_class, LPVOID a_pv, DWORD a_dw)
+{
+    BOOL bDone = s_pfnSetFileInformationByHandle(a_h, a_class, a_pv, a_dw);
+    bool bRename = a_class == FileRenameInfo || a_class == static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    if (bDone && bRename && !s_strSaveAfterOurs.empty()) s_hRenamed = a_h;
+    return bDone;
+}
+
+BOOL WINAPI SavedAgainCloseHandle(HANDLE a_h)
+{
+    BOOL bClosed = s_pfnCloseHandle(a_h);
+    HANDLE hRenamed = a_h;
+    if (a_h && s_hRenamed.compare_exchange_strong(hRenamed, nullptr)) SaveAfterOurs();
+    return bClosed;
 }
 }  // namespace
 
@@ -197,6 +222,9 @@ BOOL WINAPI SavedAgainMoveFileExW(LPCWSTR a_wszExisting, LPCWSTR a_wszNew, DWORD
 TEST_F(ProfileCheck, ASaveRightAfterOursIsReadAgain)
 {
     ASSERT_TRUE(ostest::RedirectImport("MoveFileExW", &SavedAgainMoveFileExW, &s_pfnMoveFileExW));
+    ASSERT_TRUE(ostest::RedirectImport("SetFileInformationByHandle", &SavedAgainSetFileInformationByHandle,
+                                       &s_pfnSetFileInformationByHandle));
+    ASSERT_TRUE(ostest::RedirectImport("CloseHandle", &SavedAgainCloseHandle, &s_pfnCloseHandle));
     std::string strFile = m_temp.Join("race.ini");
     ostest::WriteFile(strFile, "[a]\r\nx=1\r\n");
     ASSERT_EQ("1", Get(strFile, "a", "x"));

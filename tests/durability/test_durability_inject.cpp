@@ -25,13 +25,13 @@ enum Call
     CALL_CREATE,
     CALL_WRITE,
     CALL_FLUSH,
-    CALL_SETEND,
-    CALL_MOVE,
+    CALL_CLAIM,
+    CALL_RENAME,
     CALL_DELETE,
     CALLS
 };
-const char* const s_aszCall[CALLS] = {"CreateFileW", "WriteFile",   "FlushFileBuffers", "SetEndOfFile",
-                                      "MoveFileExW", "DeleteFileW"};
+const char* const s_aszCall[CALLS] = {"CreateFileW", "WriteFile", "FlushFileBuffers", "the length's claim",
+                                      "the rename", "DeleteFileW"};
 
 // The file whose writes are counted, its new versions' handles, the counts,
 // and the one call that fails.
@@ -44,7 +44,7 @@ int s_iFailing = 0;
 decltype(&CreateFileW) s_pfnCreateFileW;
 decltype(&WriteFile) s_pfnWriteFile;
 decltype(&FlushFileBuffers) s_pfnFlushFileBuffers;
-decltype(&SetEndOfFile) s_pfnSetEndOfFile;
+decltype(&SetFileInformationByHandle) s_pfnSetFileInformationByHandle;
 decltype(&MoveFileExW) s_pfnMoveFileExW;
 decltype(&DeleteFileW) s_pfnDeleteFileW;
 decltype(&CloseHandle) s_pfnCloseHandle;
@@ -62,10 +62,14 @@ bool IsNewVersion(const wchar_t* a_wszPath)
     return StartsWithTarget(a_wszPath, L".~");
 }
 
-// Counts a call; true when it is the one that must fail (its error is a full disk).
+// Counts a call; true when it is the one that must fail (its error is a full
+// disk). A rename has fallbacks, each its own request: from the failing one
+// on, every request fails.
 bool Fails(Call a_call)
 {
-    if (++s_aiCount[a_call] != s_iFailing || a_call != s_callFailing) return false;
+    ++s_aiCount[a_call];
+    if (a_call != s_callFailing || !s_iFailing) return false;
+    if (a_call == CALL_RENAME ? s_aiCount[a_call] < s_iFailing : s_aiCount[a_call] != s_iFailing) return false;
     SetLastError(ERROR_DISK_FULL);
     return true;
 }
@@ -92,15 +96,22 @@ BOOL WINAPI CountedFlushFileBuffers(HANDLE a_h)
     return s_pfnFlushFileBuffers(a_h);
 }
 
-BOOL WINAPI CountedSetEndOfFile(HANDLE a_h)
+// The claim of a new version's length, and its rename through the handle
+// (with POSIX semantics, which Wine refuses, then the plain request).
+BOOL WINAPI CountedSetFileInformationByHandle(HANDLE a_h, FILE_INFO_BY_HANDLE_CLASS a_class, LPVOID a_pv, DWORD a_dw)
 {
-    if (s_sethNewVersion.count(a_h) && Fails(CALL_SETEND)) return FALSE;
-    return s_pfnSetEndOfFile(a_h);
+    const FILE_INFO_BY_HANDLE_CLASS RENAME_POSIX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    if (s_sethNewVersion.count(a_h))
+    {
+        if (a_class == FileAllocationInfo && Fails(CALL_CLAIM)) return FALSE;
+        if ((a_class == FileRenameInfo || a_class == RENAME_POSIX) && Fails(CALL_RENAME)) return FALSE;
+    }
+    return s_pfnSetFileInformationByHandle(a_h, a_class, a_pv, a_dw);
 }
 
 BOOL WINAPI CountedMoveFileExW(LPCWSTR a_wszExisting, LPCWSTR a_wszNew, DWORD a_dwFlags)
 {
-    if (StartsWithTarget(a_wszNew, nullptr) && Fails(CALL_MOVE)) return FALSE;
+    if (StartsWithTarget(a_wszNew, nullptr) && Fails(CALL_RENAME)) return FALSE;
     return s_pfnMoveFileExW(a_wszExisting, a_wszNew, a_dwFlags);
 }
 
@@ -124,7 +135,8 @@ void Install()
     ostest::RedirectImport("CreateFileW", &CountedCreateFileW, &s_pfnCreateFileW);
     ostest::RedirectImport("WriteFile", &CountedWriteFile, &s_pfnWriteFile);
     ostest::RedirectImport("FlushFileBuffers", &CountedFlushFileBuffers, &s_pfnFlushFileBuffers);
-    ostest::RedirectImport("SetEndOfFile", &CountedSetEndOfFile, &s_pfnSetEndOfFile);
+    ostest::RedirectImport("SetFileInformationByHandle", &CountedSetFileInformationByHandle,
+                           &s_pfnSetFileInformationByHandle);
     ostest::RedirectImport("MoveFileExW", &CountedMoveFileExW, &s_pfnMoveFileExW);
     ostest::RedirectImport("DeleteFileW", &CountedDeleteFileW, &s_pfnDeleteFileW);
     ostest::RedirectImport("CloseHandle", &CountedCloseHandle, &s_pfnCloseHandle);
@@ -272,7 +284,7 @@ TEST_F(Inject, EachFailingCallLeavesTheFileAsItWasAndNothingBeside)
             std::copy(s_aiCount, s_aiCount + CALLS, aiClean);
             EXPECT_EQ(1, aiClean[CALL_CREATE]) << strCase;
             EXPECT_EQ(1, aiClean[CALL_FLUSH]) << strCase;
-            EXPECT_EQ(1, aiClean[CALL_MOVE]) << strCase;
+            EXPECT_EQ(2, aiClean[CALL_RENAME]) << strCase << ": POSIX semantics (refused), then the plain request";
             EXPECT_EQ(1, aiClean[CALL_DELETE]) << strCase;
 
             for (int iCall = 0; iCall < CALLS; ++iCall)

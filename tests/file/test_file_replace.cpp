@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <thread>
@@ -46,6 +48,8 @@ decltype(&CreateFileW) s_pfnCreateFileW;
 decltype(&SetFileSecurityW) s_pfnSetFileSecurityW;
 decltype(&GetFileAttributesW) s_pfnGetFileAttributesW;
 decltype(&GetFinalPathNameByHandleW) s_pfnGetFinalPathNameByHandleW;
+decltype(&FindFirstFileW) s_pfnFindFirstFileW;
+int s_iLeftoverSearches = 0;
 
 std::wstring Wide(const std::string& a_str)
 {
@@ -141,6 +145,12 @@ DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR a_wszName)
     return (dw == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_ARCHIVE : dw) | FILE_ATTRIBUTE_REPARSE_POINT;
 }
 
+HANDLE WINAPI CountedFindFirstFileW(LPCWSTR a_wszPattern, LPWIN32_FIND_DATAW a_pdata)
+{
+    if (a_wszPattern && wcsstr(a_wszPattern, L".~*")) ++s_iLeftoverSearches;
+    return s_pfnFindFirstFileW(a_wszPattern, a_pdata);
+}
+
 DWORD WINAPI WatchedGetFinalPathNameByHandleW(HANDLE a_h, LPWSTR a_wszPath, DWORD a_dwSize, DWORD a_dwFlags)
 {
     if (!s_watch.m_bArmed || s_watch.m_wstrLinkTarget.empty())
@@ -160,17 +170,19 @@ std::vector<std::string> Renames()
     return vstr;
 }
 
-// The owner this process gives the files it creates, as text.
-std::wstring DefaultOwner()
+// The owner this process gives the files it creates, as text: a new file's.
+std::wstring DefaultOwner(const std::string& a_strNewFile)
 {
-    HANDLE htoken = nullptr;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &htoken);
-    BYTE ab[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    ostest::WriteFile(a_strNewFile, "");
+    BYTE ab[SECURITY_MAX_SID_SIZE + 64];
     DWORD dw = 0;
-    GetTokenInformation(htoken, TokenOwner, ab, sizeof(ab), &dw);
-    CloseHandle(htoken);
+    PSID psid = nullptr;
+    BOOL bDefaulted = FALSE;
     LPWSTR wsz = nullptr;
-    ConvertSidToStringSidW(reinterpret_cast<TOKEN_OWNER*>(ab)->Owner, &wsz);
+    if (s_pfnGetFileSecurityW(Wide(a_strNewFile).c_str(), OWNER_SECURITY_INFORMATION, ab, sizeof(ab), &dw) &&
+        GetSecurityDescriptorOwner(ab, &psid, &bDefaulted) && psid)
+        ConvertSidToStringSidW(psid, &wsz);
+    DeleteFileA(a_strNewFile.c_str());
     std::wstring wstr = wsz ? wsz : L"";
     LocalFree(wsz);
     return wstr;
@@ -190,6 +202,7 @@ protected:
         ostest::RedirectImport("GetFileAttributesW", &WatchedGetFileAttributesW, &s_pfnGetFileAttributesW);
         ostest::RedirectImport("GetFinalPathNameByHandleW", &WatchedGetFinalPathNameByHandleW,
                                &s_pfnGetFinalPathNameByHandleW);
+        ostest::RedirectImport("FindFirstFileW", &CountedFindFirstFileW, &s_pfnFindFirstFileW);
     }
     void SetUp() override
     {
@@ -230,12 +243,13 @@ protected:
 };
 }  // namespace
 
-// The rename asks for POSIX semantics first, and falls back to a rename by
-// path on every refusal that is not a hold; holds are waited out with the
-// same request.
+// The rename asks for POSIX semantics first; a refusal that is not a hold
+// moves on to the plain request on the same handle, and a refusal of that to
+// the rename by path. Holds are waited out with the same request.
 TEST_F(FileReplace, RenameTriesPosixSemanticsFirstAndFallsBackOnARefusal)
 {
     const std::string strPosix = "rename " + std::to_string(RENAME_CLASS_POSIX) + " " + std::to_string(RENAME_FLAGS_POSIX);
+    const std::string strPlain = "rename " + std::to_string(RENAME_CLASS_PLAIN) + " 1";
     struct Case
     {
         const char* m_szName;
@@ -245,10 +259,12 @@ TEST_F(FileReplace, RenameTriesPosixSemanticsFirstAndFallsBackOnARefusal)
     };
     const Case acase[] = {
         {"Windows 10 on NTFS", {}, true, {strPosix}},
-        {"an older system or Wine", {ERROR_INVALID_PARAMETER}, false, {strPosix, "move"}},
-        {"FAT or a share", {ERROR_NOT_SUPPORTED}, false, {strPosix, "move"}},
-        {"a file system that knows no such request", {ERROR_INVALID_FUNCTION}, false, {strPosix, "move"}},
+        {"an older system or Wine", {ERROR_INVALID_PARAMETER}, false, {strPosix, strPlain}},
+        {"FAT or a share", {ERROR_NOT_SUPPORTED}, false, {strPosix, strPlain}},
+        {"no rename through a handle", {ERROR_INVALID_FUNCTION, ERROR_INVALID_FUNCTION}, false,
+         {strPosix, strPlain, "move"}},
         {"a short hold", {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, true, {strPosix, strPosix, strPosix}},
+        {"a hold after a refusal", {ERROR_NOT_SUPPORTED, ERROR_ACCESS_DENIED}, false, {strPosix, strPlain, strPlain}},
     };
     for (const Case& c : acase)
     {
@@ -266,8 +282,8 @@ TEST_F(FileReplace, RenameTriesPosixSemanticsFirstAndFallsBackOnARefusal)
 }
 
 // A reader that shares delete does not stop a save: Windows 10 renames over
-// it at once; where only the rename by path exists (Wine), the save waits for
-// the reader to let go. A reader that does not share delete and holds on
+// it at once; where POSIX semantics are refused (Wine), the plain rename waits
+// for the reader to let go. A reader that does not share delete and holds on
 // past the patience fails the save, and the file stays whole.
 TEST_F(FileReplace, ReadersThatShareDeleteAreWaitedOutOrPassed)
 {
@@ -311,7 +327,7 @@ TEST_F(FileReplace, TheNewVersionGetsTheFilesAccessListBeforeItTakesTheName)
     };
     const Case acase[] = {
         {"owned by another", L"SY", 0, {"create with a list", "security 1 new", "rename 22 3"}},
-        {"owned as the process owns its files", DefaultOwner(), 0, {"create with a list", "rename 22 3"}},
+        {"owned as the process owns its files", DefaultOwner(m_temp.Join("fresh.ini")), 0, {"create with a list", "rename 22 3"}},
         {"a list this process may not read", L"SY", ERROR_ACCESS_DENIED, {"create", "rename 22 3"}},
     };
     for (const Case& c : acase)
@@ -368,4 +384,40 @@ TEST_F(FileReplace, ASymbolicLinkAtThePathIsFollowed)
     s_watch.m_wstrLinkTarget.clear();
     EXPECT_EQ(OS_STS_NOTFOUND, Save(s_watch.m_strLinkPath, "nowhere"));
     EXPECT_TRUE(OnlyFiles(2));
+}
+
+// New versions left by killed writers go at the next save once anything has
+// changed in the folder; right after this process's own clean save, with the
+// folder as that save left it, the search is spared. A version whose writer
+// still runs is left alone, and keeps the next save searching.
+TEST_F(FileReplace, LeftoversGoAtTheNextSaveAfterTheFolderChanged)
+{
+    ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, "first"));
+    s_iLeftoverSearches = 0;
+    ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, "second"));
+    EXPECT_EQ(0, s_iLeftoverSearches) << "the folder is as our own save left it";
+
+    ostest::WriteFile(m_strFile + ".~fffffff0.1", "left by a killed writer");
+    ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, "third"));
+    EXPECT_EQ(1, s_iLeftoverSearches);
+    EXPECT_TRUE(OnlyFiles(1)) << "the killed writer's version is removed";
+
+    // A version of a thread that still runs: this process's other thread.
+    HANDLE hstop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> dwThreadId(0);
+    std::thread writer([hstop, &dwThreadId] {
+        dwThreadId = GetCurrentThreadId();
+        WaitForSingleObject(hstop, INFINITE);
+    });
+    while (!dwThreadId) Sleep(1);
+    char szLive[32];
+    snprintf(szLive, sizeof(szLive), ".~%lx.%lx", static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned long>(dwThreadId.load()));
+    ostest::WriteFile(m_strFile + szLive, "being written");
+    for (const char* szSave : {"fourth", "fifth"}) ASSERT_EQ(OS_STS_SUCCESS, Save(m_strFile, szSave));
+    EXPECT_EQ(3, s_iLeftoverSearches) << "a live writer's version keeps every save searching";
+    EXPECT_TRUE(OnlyFiles(2)) << "the live writer's version stays";
+    SetEvent(hstop);
+    writer.join();
+    CloseHandle(hstop);
 }
