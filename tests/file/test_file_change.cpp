@@ -2,11 +2,13 @@
 #include "os_coscfg.h"
 #include "os_cosfile.h"
 #include "os_testimports.h"
+#include "os_testlisting.h"
 #include "os_testsupport.h"
 
 #include <gtest/gtest.h>
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -359,14 +361,9 @@ TEST(FileCut, ShortBufferAnswersTwo)
     ASSERT_EQ(OS_STS_SUCCESS, OsFileGetTempName(temp.Path().c_str(), szProbe, "osx", sizeof(szProbe)));
     ASSERT_TRUE(DeleteFileA(szProbe));
     auto countTempFiles = [&temp] {
-        int iCount = 0;
-        WIN32_FIND_DATAA data;
-        HANDLE hfind = FindFirstFileA(temp.Join("osx*").c_str(), &data);
-        if (hfind == INVALID_HANDLE_VALUE) return 0;
-        do ++iCount;
-        while (FindNextFileA(hfind, &data));
-        FindClose(hfind);
-        return iCount;
+        std::vector<std::string> vstr = ostest::FilesIn(temp.Path());
+        return std::count_if(vstr.begin(), vstr.end(),
+                             [](const std::string& a_str) { return _strnicmp(a_str.c_str(), "osx", 3) == 0; });
     };
 
     struct Case

@@ -6,6 +6,7 @@
 // Windows would; every case still writes real files under Wine.
 #include "os_cosfile.h"
 #include "os_testimports.h"
+#include "os_testlisting.h"
 #include "os_testsupport.h"
 
 #include <sddl.h>
@@ -226,17 +227,7 @@ protected:
     }
 
     // True when nothing but the named files is in the folder (no new version left behind).
-    bool OnlyFiles(size_t a_sizetCount) const
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE hfind = FindFirstFileA(m_temp.Join("*").c_str(), &data);
-        size_t sizetFiles = 0;
-        do
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++sizetFiles;
-        while (FindNextFileA(hfind, &data));
-        FindClose(hfind);
-        return sizetFiles == a_sizetCount;
-    }
+    bool OnlyFiles(size_t a_sizetCount) const { return ostest::FilesIn(m_temp.Path()).size() == a_sizetCount; }
 
     ostest::TempFolder m_temp;
     std::string m_strFile;
